@@ -39,9 +39,9 @@ struct TSpan {
 struct TListingEntry {
   std::string Text;
   bool IsConst = false;
-  uint8_t Op = 0;         // the opcode when !IsConst
-  int32_t Value = 0;      // the constant when IsConst
-  int32_t UnitFirst = -1; // -1: this entry closes no unit
+  uint8_t Op = 0;          // the opcode when !IsConst
+  int32_t Value = 0;       // the constant when IsConst
+  int32_t UnitFirst = -1;  // -1: this entry closes no unit
   TSpan UnitSpan;
 };
 

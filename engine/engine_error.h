@@ -7,8 +7,11 @@
 namespace kalvora {
 
 inline constexpr const char* kDivisionByZero = "Division durch Null";
-inline constexpr const char* kIntegerOverflow = "Integer\xC3\xBC" "berlauf";  // "Integerüberlauf"
-inline constexpr const char* kInvalidCode = "Ung\xC3\xBCltiger Stackcode";    // "Ungültiger Stackcode"
+inline constexpr const char* kIntegerOverflow =
+    "Integer\xC3\xBC"
+    "berlauf";  // "Integerüberlauf"
+inline constexpr const char* kInvalidCode =
+    "Ung\xC3\xBCltiger Stackcode";  // "Ungültiger Stackcode"
 
 class TEngineError : public std::runtime_error {
  public:

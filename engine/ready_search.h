@@ -23,10 +23,10 @@ enum class TReadyKind { Binary, Negate, Absolute, LonePush };
 
 struct TReadyOperation {
   TReadyKind Kind = TReadyKind::Binary;
-  uint8_t Op = 0;  // opAdd, opSub, opMul or opDiv for Binary
-  int32_t Left = 0;   // the constant (the only one unless Binary)
+  uint8_t Op = 0;    // opAdd, opSub, opMul or opDiv for Binary
+  int32_t Left = 0;  // the constant (the only one unless Binary)
   int32_t Right = 0;
-  TSpan Span;         // term text that the operation's value replaces
+  TSpan Span;  // term text that the operation's value replaces
 };
 
 // Describes the ready operation that FindReadyOperation returned at K.

@@ -13,15 +13,15 @@ namespace kalvora {
 class TStepControls {
  public:
   virtual ~TStepControls() = default;
-  virtual std::string TermText() = 0;                         // eTerm
-  virtual void SetTermText(const std::string& text) = 0;      // eTerm
-  virtual void AppendStepLine(const std::string& line) = 0;   // mTerme
-  virtual void FocusSteps() = 0;                              // mTerme
-  virtual void SetStepEnabled(bool enabled) = 0;              // Berechne
-  virtual std::string Var1Name() = 0;                         // eVar
-  virtual std::string Var2Name() = 0;                         // eVar2
-  virtual void SetValueText(const std::string& text) = 0;     // eWert
-  virtual void AppendListing(const std::string& text) = 0;    // m
+  virtual std::string TermText() = 0;                        // eTerm
+  virtual void SetTermText(const std::string& text) = 0;     // eTerm
+  virtual void AppendStepLine(const std::string& line) = 0;  // mTerme
+  virtual void FocusSteps() = 0;                             // mTerme
+  virtual void SetStepEnabled(bool enabled) = 0;             // Berechne
+  virtual std::string Var1Name() = 0;                        // eVar
+  virtual std::string Var2Name() = 0;                        // eVar2
+  virtual void SetValueText(const std::string& text) = 0;    // eWert
+  virtual void AppendListing(const std::string& text) = 0;   // m
   virtual void Beep() = 0;
 };
 

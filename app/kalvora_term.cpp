@@ -1,0 +1,272 @@
+// kalvora-term: the command-line front of the Term engine and the calculation step.
+// Its JSON output is a contract that outside scripts rely on.
+#include <CLI/CLI.hpp>
+#include <cstdint>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/term_engine.h"
+#include "ui/calc_step.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using namespace kalvora;
+
+constexpr int kExitOk = 0;
+constexpr int kExitTermError = 1;
+constexpr int kExitUsage = 2;
+constexpr int kMaxClicks = 1000;
+
+bool IsValidUtf8(const std::string& text) {
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    size_t extra = 0;
+    uint32_t min = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      extra = 1;
+      min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2;
+      min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+      extra = 3;
+      min = 0x10000;
+    } else {
+      return false;
+    }
+    if (n - i <= extra) return false;
+    uint32_t code = c & (0x3Fu >> extra);
+    for (size_t k = 1; k <= extra; ++k) {
+      const auto d = static_cast<unsigned char>(text[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      code = (code << 6) | (d & 0x3Fu);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+// A JSON string carries the bytes of a text: valid UTF-8 as it is, anything else byte for
+// byte as the code points U+0000 to U+00FF.
+Json Text(const std::string& text) {
+  if (IsValidUtf8(text)) return Json(text);
+  std::string latin1;
+  latin1.reserve(text.size() * 2);
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      latin1.push_back(ch);
+    } else {
+      latin1.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      latin1.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return Json(latin1);
+}
+
+std::string Hex(const std::vector<uint8_t>& bytes, size_t count) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(count * 2);
+  for (size_t i = 0; i < count; ++i) {
+    hex.push_back(kDigits[bytes[i] >> 4]);
+    hex.push_back(kDigits[bytes[i] & 0xF]);
+  }
+  return hex;
+}
+
+// Calls handle for the one term given, or for every line of standard input when it is "-".
+// Returns the worst exit status of the terms.
+template <typename Handler>
+int ForEachTerm(const std::string& term, Handler handle) {
+  if (term != "-") return handle(term);
+  int status = kExitOk;
+  std::string line;
+  while (std::getline(std::cin, line))
+    status = std::max(status, handle(line));
+  return status;
+}
+
+int CompileTerm(const std::string& term, const std::string& var1, const std::string& var2,
+                int capacity) {
+  std::vector<uint8_t> code(static_cast<size_t>(capacity), 0);
+  int32_t errorPos = 0;
+  int32_t codeLength = 0;
+  std::string listingText;
+  TListing listing;
+  const int32_t kind =
+      Compile(term, var1, var2, code, capacity, errorPos, codeLength, listingText, listing);
+  Json entries = Json::array();
+  for (const TListingEntry& entry : listing.Entries)
+    entries.push_back(entry.Text);
+  const Json out = {
+      {"kind", kind},
+      {"error_pos", errorPos},
+      {"code_length", codeLength},
+      {"code", Hex(code, std::min(static_cast<size_t>(codeLength), code.size()))},
+      {"listing", entries},
+  };
+  std::cout << out.dump() << '\n';
+  return kind == 0 ? kExitOk : kExitTermError;
+}
+
+int RunTerm(const std::string& term, int32_t x, int32_t y) {
+  TEngineVars vars;
+  const int32_t kind = Compile(term, "x", "y", vars);
+  Json out;
+  int status = kExitOk;
+  if (kind != 0) {
+    out = {{"kind", kind}, {"error_pos", vars.ErrorPos}};
+    status = kExitTermError;
+  } else {
+    try {
+      out = {{"value", RunCode(vars.CodeBuffer, x, y)}};
+    } catch (const TEngineError& e) {
+      out = {{"error", e.what()}};
+      status = kExitTermError;
+    }
+  }
+  std::cout << out.dump() << '\n';
+  return status;
+}
+
+// A window without a display: the controls of the step as plain values.
+class TPlainControls : public TStepControls {
+ public:
+  std::string Term;
+  std::vector<std::string> Lines;  // what the current click appended
+  std::string Value;
+  bool Enabled = true;
+  int Beeps = 0;
+
+  std::string TermText() override { return Term; }
+  void SetTermText(const std::string& text) override { Term = text; }
+  void AppendStepLine(const std::string& line) override { Lines.push_back(line); }
+  void FocusSteps() override {}
+  void SetStepEnabled(bool enabled) override { Enabled = enabled; }
+  std::string Var1Name() override { return "x"; }
+  std::string Var2Name() override { return "y"; }
+  void SetValueText(const std::string& text) override { Value = text; }
+  void AppendListing(const std::string&) override {}
+  void Beep() override { ++Beeps; }
+};
+
+int StepTerm(const std::string& term, bool json) {
+  TPlainControls window;
+  window.Term = term;
+  TEngineVars vars;
+  Json clicks = Json::array();
+  int status = kExitOk;
+  for (int click = 0; click < kMaxClicks; ++click) {
+    const std::string before = window.Term;
+    window.Lines.clear();
+    window.Beeps = 0;
+    // ErrorPos is set by each compile; cleared here so that a click that ends before
+    // compiling is not taken for a compile error.
+    vars.ErrorPos = 0;
+    Json message = nullptr;
+    try {
+      BerechneClick(window, vars);
+    } catch (const TEngineError& e) {
+      message = e.what();
+    }
+    if (json) {
+      Json lines = Json::array();
+      for (const std::string& line : window.Lines)
+        lines.push_back(Text(line));
+      clicks.push_back({{"lines", lines},
+                        {"eTerm", Text(window.Term)},
+                        {"eWert", Text(window.Value)},
+                        {"enabled", window.Enabled},
+                        {"beeps", window.Beeps},
+                        {"message", message}});
+    } else {
+      for (const std::string& line : window.Lines)
+        std::cout << line << '\n';
+      if (!message.is_null()) std::cerr << "Fehler: " << message.get<std::string>() << '\n';
+    }
+    if (!message.is_null() || (!window.Enabled && vars.ErrorPos != 0)) {
+      status = kExitTermError;
+      break;
+    }
+    if (!window.Enabled || window.Term == before) break;
+  }
+  if (json) std::cout << Json{{"term", Text(term)}, {"clicks", clicks}}.dump() << '\n';
+  std::cout.flush();
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  CLI::App app{
+      "kalvora-term: the Kalvora term engine on the command line.\n"
+      "TERM is one term, or \"-\" to read one term per line from standard input.\n"
+      "A term that begins with \"-\" follows \"--\", as in: kalvora-term run -- -2*3\n"
+      "Exit status: 0 all terms fine, 1 a term had an error, 2 bad arguments."};
+  app.set_version_flag("--version", "kalvora-term " KALVORA_VERSION);
+  app.require_subcommand(1, 1);
+
+  std::string term;
+  std::string var1 = "x";
+  std::string var2 = "y";
+  int capacity = kCodeCapacity;
+  int32_t x = 0;
+  int32_t y = 0;
+  bool json = false;
+
+  CLI::App* compile = app.add_subcommand(
+      "compile", "Compile TERM; print kind, error position, code length, code bytes and listing");
+  compile->add_option("--var1", var1, "Name of variable 1")->capture_default_str();
+  compile->add_option("--var2", var2, "Name of variable 2")->capture_default_str();
+  compile->add_option("--capacity", capacity, "Size of the code area in bytes")
+      ->check(CLI::Range(0, static_cast<int>(kCodeCapacity)))
+      ->capture_default_str();
+  compile->add_option("TERM", term, "The term, or - for standard input")->required();
+
+  CLI::App* run =
+      app.add_subcommand("run", "Compile TERM with the variables x and y and run its code");
+  run->add_option("--x", x, "Value of x")->capture_default_str();
+  run->add_option("--y", y, "Value of y")->capture_default_str();
+  run->add_option("TERM", term, "The term, or - for standard input")->required();
+
+  CLI::App* steps = app.add_subcommand("steps", "Click the step button on TERM until it is done");
+  steps->add_flag("--json", json, "One JSON object per term with every click");
+  steps->add_option("TERM", term, "The term, or - for standard input")->required();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::string text = e.what();
+    for (char& c : text) {
+      if (c == '\n') c = ' ';
+    }
+    std::cerr << "kalvora-term: " << text << '\n';
+    return kExitUsage;
+  }
+
+  if (compile->parsed()) {
+    return ForEachTerm(term,
+                       [&](const std::string& t) { return CompileTerm(t, var1, var2, capacity); });
+  }
+  if (run->parsed()) {
+    return ForEachTerm(term, [&](const std::string& t) { return RunTerm(t, x, y); });
+  }
+  return ForEachTerm(term, [&](const std::string& t) { return StepTerm(t, json); });
+}
