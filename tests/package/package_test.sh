@@ -1,0 +1,243 @@
+#!/usr/bin/env bash
+# Builds the Debian package and checks it as a user of it would meet it.
+#   package_test.sh STEP BUILD_DIR OUT_DIR VERSION APP_ID
+# STEP is one of: build, contents, validate, lintian, install.
+# Exits 77 when the step cannot run on this machine (the test is then skipped).
+set -euo pipefail
+
+step=$1 build_dir=$2 out_dir=$3 version=$4 app_id=$5
+skip=77
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+need() {
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh package installs it)"
+  done
+}
+
+the_deb() {
+  local arch
+  arch=$(dpkg --print-architecture)
+  deb="$out_dir/kalvora_${version}_${arch}.deb"
+  [ -f "$deb" ] || fail "no package $deb (did the package build fail?)"
+}
+
+# Files the package must hold, relative to the root of the installed system.
+expected_files() {
+  cat <<EOF
+/usr/bin/kalvora
+/usr/bin/kalvora-term
+/usr/share/applications/$app_id.desktop
+/usr/share/icons/hicolor/scalable/apps/kalvora.svg
+/usr/share/icons/hicolor/48x48/apps/kalvora.png
+/usr/share/icons/hicolor/64x64/apps/kalvora.png
+/usr/share/icons/hicolor/128x128/apps/kalvora.png
+/usr/share/metainfo/$app_id.metainfo.xml
+/usr/share/man/man1/kalvora-term.1.gz
+/usr/share/man/man1/kalvora.1.gz
+/usr/share/doc/kalvora/copyright
+/usr/share/doc/kalvora/changelog.gz
+EOF
+}
+
+# Files of the package, one absolute path a line (directories left out).
+package_files() {
+  dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }'
+}
+
+unpack() {
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  dpkg-deb -x "$deb" "$work/root"
+}
+
+step_build() {
+  need cpack dpkg-deb dpkg-shlibdeps
+  rm -rf "$out_dir"
+  timeout 600 cpack --config "$build_dir/CPackConfig.cmake" -G DEB -B "$out_dir"
+  the_deb
+  echo "built $deb ($(du -k "$deb" | cut -f1) KiB)"
+}
+
+step_contents() {
+  need dpkg-deb
+  the_deb
+  local files missing=0
+  files=$(package_files)
+  while read -r path; do
+    if ! grep -qxF "$path" <<<"$files"; then
+      echo "missing from the package: $path" >&2
+      missing=1
+    fi
+  done < <(expected_files)
+  [ $missing -eq 0 ] || fail "the package lacks files at their standard paths"
+
+  # Every file lives below /usr; nothing is left over from the build.
+  if grep -v '^/usr/' <<<"$files"; then fail "files outside /usr"; fi
+
+  local field value
+  while IFS='=' read -r field value; do
+    [ "$(dpkg-deb -f "$deb" "$field")" = "$value" ] ||
+      fail "control field $field is '$(dpkg-deb -f "$deb" "$field")', expected '$value'"
+  done <<EOF
+Package=kalvora
+Version=$version
+Architecture=$(dpkg --print-architecture)
+Section=education
+Maintainer=Kalvora-Team <team@kalvora.invalid>
+EOF
+  local depends
+  depends=$(dpkg-deb -f "$deb" Depends)
+  echo "Depends: $depends"
+  # The libraries come from shlibdeps, the rest is what the program loads without linking.
+  for dep in libc6 libstdc++6 libqt6widgets6 libqt6printsupport6 fonts-dejavu-core \
+    qt6-translations-l10n libqt6svg6; do
+    grep -qE "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep"
+  done
+  local description
+  description=$(dpkg-deb -f "$deb" Description)
+  grep -q 'practise arithmetic' <<<"$description" || fail "no English description"
+  grep -q 'Grundrechenarten' <<<"$description" || fail "no German description"
+}
+
+step_validate() {
+  need dpkg-deb desktop-file-validate appstreamcli
+  the_deb
+  unpack
+  local root=$work/root desktop=$work/root/usr/share/applications/$app_id.desktop
+  desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $app_id.desktop"
+  # --no-net: the screenshot's web address cannot be fetched from a test machine.
+  appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" ||
+    fail "appstreamcli rejects the metainfo"
+  # The tree as a whole: the metainfo's launchable must find the desktop entry and its icon.
+  appstreamcli validate-tree --no-net "$root" || fail "appstreamcli rejects the installed tree"
+
+  local key value
+  while IFS='=' read -r key value; do
+    grep -qxF "$key=$value" "$desktop" || fail "desktop entry lacks $key=$value"
+  done <<EOF
+Name=Kalvora
+Comment[de]=Terme Schritt für Schritt vereinfachen
+Exec=kalvora
+Icon=kalvora
+Terminal=false
+Categories=Education;Math;
+EOF
+  grep -q '<summary xml:lang="de">Terme Schritt für Schritt vereinfachen</summary>' \
+    "$root/usr/share/metainfo/$app_id.metainfo.xml" || fail "metainfo lacks the German summary"
+  grep -q '<image>https://.*/main-window.png</image>' \
+    "$root/usr/share/metainfo/$app_id.metainfo.xml" || fail "metainfo lacks the screenshot"
+
+  # Each PNG has the size of the folder it is in.
+  local size png
+  for size in 48 64 128; do
+    png=$root/usr/share/icons/hicolor/${size}x${size}/apps/kalvora.png
+    file -b "$png" | grep -q "PNG image data, $size x $size," || fail "$png is not $size x $size"
+  done
+
+  # The manual pages format without complaint.
+  local page warnings
+  for page in "$root"/usr/share/man/man1/*.1.gz; do
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null || true)
+    [ -z "$warnings" ] || fail "man reports for $(basename "$page"): $warnings"
+  done
+}
+
+step_lintian() {
+  need lintian
+  the_deb
+  # Lintian exits 1 when it reports an error, 2 and more when it could not check at all.
+  local status=0
+  timeout 600 lintian --fail-on error --display-info "$deb" || status=$?
+  [ $status -ne 1 ] || fail "lintian reports errors"
+  [ $status -eq 0 ] || fail "lintian did not run (status $status)"
+}
+
+step_install() {
+  need dpkg-deb apt-get xvfb-run xwininfo
+  the_deb
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+      sudo="sudo -n"
+    else
+      echo "SKIP: installing the package needs root or password-less sudo"
+      exit $skip
+    fi
+  fi
+  local path
+  for path in /usr/bin/kalvora /usr/bin/kalvora-term; do
+    if [ -e "$path" ] && ! dpkg -S "$path" >/dev/null 2>&1; then
+      echo "SKIP: $path exists and belongs to no package; not overwriting it"
+      exit $skip
+    fi
+  done
+
+  local apt=(env DEBIAN_FRONTEND=noninteractive timeout 600 $sudo apt-get -y -q
+    -o DPkg::Lock::Timeout=120)
+  local files
+  files=$(package_files)
+  # Whatever happens below, the machine is left without the package.
+  trap '"${apt[@]}" purge kalvora >/dev/null 2>&1 || true' EXIT
+  if dpkg-query -W -f='${Status}' kalvora 2>/dev/null | grep -q 'ok installed'; then
+    "${apt[@]}" purge kalvora
+  fi
+  "${apt[@]}" install "$(realpath "$deb")"
+
+  [ "$(dpkg-query -W -f='${Status} ${Version}' kalvora)" = "install ok installed $version" ] ||
+    fail "dpkg does not list kalvora $version as installed"
+  [ "$(/usr/bin/kalvora-term --version)" = "kalvora-term $version" ] ||
+    fail "the installed kalvora-term does not report version $version"
+  man -w kalvora-term >/dev/null || fail "man does not find kalvora-term"
+
+  # Start the installed window program on a virtual display; its window must appear
+  # and the program must still be running two seconds later.
+  local probe
+  probe=$(mktemp)
+  cat >"$probe" <<'EOF'
+log=$1
+/usr/bin/kalvora >"$log" 2>&1 &
+pid=$!
+found=""
+for _ in $(seq 100); do
+  if xwininfo -root -tree | grep -q '"Kalvora"'; then found=1; break; fi
+  kill -0 $pid 2>/dev/null || break
+  sleep 0.1
+done
+sleep 2
+alive=""
+kill -0 $pid 2>/dev/null && alive=1
+kill $pid 2>/dev/null
+wait $pid 2>/dev/null
+[ -n "$found" ] || { echo "no window titled Kalvora appeared"; cat "$log"; exit 1; }
+[ -n "$alive" ] || { echo "kalvora ended by itself"; cat "$log"; exit 1; }
+echo "the window Kalvora appeared and stayed"
+EOF
+  local status=0
+  timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" bash "$probe" "$probe.log" || status=$?
+  rm -f "$probe" "$probe.log"
+  [ $status -eq 0 ] || fail "the installed kalvora did not show its window (status $status)"
+
+  "${apt[@]}" purge kalvora
+  trap - EXIT
+  dpkg-query -W -f='${Status}' kalvora 2>/dev/null | grep -q 'ok installed' &&
+    fail "kalvora is still installed"
+  local left=0
+  while read -r path; do
+    if [ -e "$path" ]; then
+      echo "left behind: $path" >&2
+      left=1
+    fi
+  done <<<"$files"
+  for path in /usr/bin/kalvora /usr/bin/kalvora-term; do
+    [ ! -e "$path" ] || { echo "left behind: $path" >&2; left=1; }
+  done
+  [ $left -eq 0 ] || fail "removing the package left files behind"
+  echo "installed, started and removed cleanly"
+}
+
+"step_$step"
