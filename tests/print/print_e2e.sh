@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Prints from the real window through a private CUPS daemon and checks what arrived.
+#   print_e2e.sh <driver> <work dir> <scenario>
+# scenario: steps | long_lines | no_queue | no_default | no_daemon
+# The daemon has its own configuration, spool and socket under <work dir>; the machine's
+# own printing set-up is neither read nor changed. Whatever this script starts, it stops.
+set -euo pipefail
+
+driver=$1
+scenario=$3
+dir=$2/$scenario
+export PATH="$PATH:/usr/sbin:/sbin"
+
+for tool in cupsd lpadmin lpstat pdftotext pdfinfo; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/deps.sh print)"; exit 1; }
+done
+
+rm -rf "$dir"
+mkdir -p "$dir"/{etc,spool,tmp,cache,state,log,home,out}
+# A socket path must fit into 108 bytes; fall back to a private directory under /tmp.
+sockdir=$dir
+if [ ${#dir} -gt 90 ]; then sockdir=$(mktemp -d /tmp/kalvora-cups.XXXXXX); fi
+socket=$sockdir/cups.sock
+
+daemon_pid=""
+cleanup() {
+  if [ -n "$daemon_pid" ] && kill -0 "$daemon_pid" 2>/dev/null; then
+    kill "$daemon_pid" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$daemon_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$daemon_pid" 2>/dev/null || true
+    wait "$daemon_pid" 2>/dev/null || true
+  fi
+  [ "$sockdir" = "$dir" ] || rm -rf "$sockdir"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Everything that talks to CUPS from here on reaches only the private daemon, and reads no
+# client settings of the machine or of the user (default printer, lpoptions).
+export CUPS_SERVER=$socket
+export CUPS_SERVERROOT=$dir/etc
+export HOME=$dir/home
+unset LPDEST PRINTER
+export QT_QPA_PLATFORM=offscreen
+
+# Bounded wait: wait_for <seconds> <command...>
+wait_for() {
+  local limit=$1; shift
+  for _ in $(seq $((limit * 10))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
+}
+
+start_daemon() {
+  # Started as root, cupsd refuses to run its helpers as root.
+  local user group
+  if [ "$(id -u)" -eq 0 ]; then user=lp; group=lp; else user=$(id -un); group=$(id -gn); fi
+  chmod 755 "$dir"
+  cat >"$dir/etc/cups-files.conf" <<CONF
+ServerRoot $dir/etc
+RequestRoot $dir/spool
+TempDir $dir/tmp
+CacheDir $dir/cache
+StateDir $dir/state
+AccessLog $dir/log/access_log
+ErrorLog $dir/log/error_log
+PageLog $dir/log/page_log
+User $user
+Group $group
+SystemGroup $(id -gn)
+FileDevice Yes
+CONF
+  cat >"$dir/etc/cupsd.conf" <<CONF
+Listen $socket
+LogLevel info
+Browsing No
+BrowseLocalProtocols none
+DefaultShared No
+WebInterface No
+PreserveJobFiles Yes
+PreserveJobHistory Yes
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+CONF
+  cupsd -f -c "$dir/etc/cupsd.conf" -s "$dir/etc/cups-files.conf" >"$dir/log/cupsd.out" 2>&1 &
+  daemon_pid=$!
+  if ! wait_for 20 lpstat -r; then
+    echo "FAIL: the private cupsd did not come up"
+    cat "$dir/log/cupsd.out" "$dir/log/error_log" 2>/dev/null | tail -20
+    exit 1
+  fi
+}
+
+add_queue() {
+  # A queue without a driver: the job's document is spooled as the program sent it.
+  lpadmin -p e2e -E -v file:/dev/null 2>"$dir/log/lpadmin.err" ||
+    { cat "$dir/log/lpadmin.err"; exit 1; }
+}
+
+# Prints, waits until the job has left the queue, and checks the spooled document.
+print_and_check() {
+  local display=$1 mode=$2
+  "$driver" print "$display" "$dir/out" printed
+  if ! wait_for 60 bash -c '[ -z "$(lpstat -o)" ] && [ -n "$(lpstat -W completed -o)" ]'; then
+    echo "FAIL: the job did not leave the queue"; lpstat -W all -o || true
+    tail -20 "$dir/log/error_log" || true
+    exit 1
+  fi
+  local jobs job
+  jobs=$(lpstat -W completed -o)
+  [ "$(wc -l <<<"$jobs")" -eq 1 ] || { echo "FAIL: more than one job: $jobs"; exit 1; }
+  job=${jobs%% *}; job=${job##*-}
+  local doc control
+  doc=$(printf '%s/spool/d%05d-001' "$dir" "$job")
+  control=$(printf '%s/spool/c%05d' "$dir" "$job")
+  [ -f "$doc" ] || { echo "FAIL: no spooled document $doc"; ls -l "$dir/spool"; exit 1; }
+  # The job is listed under the program's name.
+  grep -aqP 'job-name\x00\x07Kalvora' "$control" || { echo "FAIL: job name is not Kalvora"; exit 1; }
+  local pages
+  pages=$(pdfinfo "$doc" | sed -n 's/^Pages: *//p')
+  echo "job $job: $pages page(s)"
+  if [ "$mode" = unwrapped ] && [ "$pages" -le 1 ]; then echo "FAIL: only $pages page"; exit 1; fi
+  "$driver" check "$doc" "$dir/out/expected.txt" "$mode"
+}
+
+case $scenario in
+  steps)
+    start_daemon; add_queue; lpadmin -d e2e
+    print_and_check steps rows ;;
+  long_lines)
+    start_daemon; add_queue; lpadmin -d e2e
+    print_and_check long_lines unwrapped ;;
+  no_queue)
+    start_daemon
+    "$driver" print few "$dir/out" no-printer ;;
+  no_default)
+    start_daemon; add_queue
+    "$driver" print few "$dir/out" no-default
+    [ -z "$(lpstat -W all -o)" ] || { echo "FAIL: a job was created"; exit 1; } ;;
+  no_daemon)
+    "$driver" print few "$dir/out" no-printer ;;
+  *)
+    echo "unknown scenario $scenario"; exit 2 ;;
+esac
+echo "PASS: $scenario"

@@ -1,0 +1,55 @@
+#include "ui/print_steps.h"
+
+namespace kalvora {
+
+namespace {
+
+// Writes the whole document; the first failing write ends it.
+void WriteDocument(TPrinterChannel& channel, const std::vector<std::string>& lines) {
+  channel.WriteLine("");
+  channel.WriteLine(kPrintHeading);
+  channel.WriteLine("");
+  const std::size_t count = lines.size();  // taken once, before the first line
+  for (std::size_t i = 0; i < count; ++i)
+    channel.WriteLine(lines[i]);
+}
+
+}  // namespace
+
+void PrintSteps(TPrinterChannel& channel, const std::vector<std::string>& lines,
+                const std::function<void()>& beep) {
+  // Binding lies outside the region whose input/output errors are caught.
+  channel.Bind();
+
+  try {
+    channel.Open();
+  } catch (const TPrintIoError&) {
+    beep();
+    return;
+  }
+
+  bool io_failed = false;
+  try {
+    WriteDocument(channel, lines);
+  } catch (const TPrintIoError&) {
+    io_failed = true;
+  } catch (...) {
+    // Another kind of failure goes on to the window's error handler, but the job is
+    // ended first. A failing close must not replace the failure being reported.
+    try {
+      channel.Close();
+    } catch (...) {
+    }
+    throw;
+  }
+
+  try {
+    channel.Close();
+  } catch (const TPrintIoError&) {
+    io_failed = true;
+  }
+  // Reached only when nothing but input/output errors happened: at most one beep.
+  if (io_failed) beep();
+}
+
+}  // namespace kalvora

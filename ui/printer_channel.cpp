@@ -1,0 +1,141 @@
+#include "ui/printer_channel.h"
+
+#include <algorithm>
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QString>
+#include <QTextLayout>
+#include <QTextOption>
+
+namespace kalvora {
+
+struct TQtPrinterChannel::TJob {
+  QPrinter printer;
+  QPainter painter;
+  QFont font;
+  double line_height = 0;
+  double page_width = 0;  // printable area, in device pixels
+  double page_height = 0;
+  double y = 0;  // top of the next line on the current page
+
+  explicit TJob(const QPrinterInfo& info) : printer(info, QPrinter::HighResolution) {}
+};
+
+namespace {
+
+QFont PrintFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"),
+                    QStringLiteral("Courier New"), QStringLiteral("monospace")});
+  font.setStyleHint(QFont::TypeWriter);
+  font.setFixedPitch(true);
+  font.setPointSizeF(kPrintFontPoints);
+  return font;
+}
+
+}  // namespace
+
+TQtPrinterChannel::TQtPrinterChannel() = default;
+
+TQtPrinterChannel::~TQtPrinterChannel() {
+  // Only reached open when a close never happened: drop the job rather than print half.
+  if (job_ && job_->painter.isActive()) {
+    job_->printer.abort();
+    job_->painter.end();
+  }
+}
+
+void TQtPrinterChannel::Bind() {
+  // Binding is cheap on purpose: the printer is looked up when the job starts, so a
+  // change of the default printer between clicks is seen.
+  if (job_) throw TPrintFacilityError("Es läuft bereits ein Druckauftrag.");
+}
+
+void TQtPrinterChannel::Open() {
+  if (job_) throw TPrintFacilityError("Es läuft bereits ein Druckauftrag.");
+  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+  if (info.isNull()) {
+    throw TPrintFacilityError(
+        QPrinterInfo::availablePrinterNames().isEmpty() ? kNoPrinterText : kNoDefaultPrinterText);
+  }
+
+  auto job = std::make_unique<TJob>(info);
+  QPrinter& printer = job->printer;
+  if (!printer.isValid()) {
+    throw TPrintFacilityError(QStringLiteral("Der Standarddrucker „%1“ ist nicht verwendbar.")
+                                  .arg(info.printerName())
+                                  .toStdString());
+  }
+  printer.setDocName(QString::fromUtf8(kPrintJobName));
+  printer.setCreator(QString::fromUtf8(kPrintJobName));
+  printer.setFullPage(false);
+  printer.setPageMargins(QMarginsF(kPrintMarginMm, kPrintMarginMm, kPrintMarginMm, kPrintMarginMm),
+                         QPageLayout::Millimeter);
+
+  if (!job->painter.begin(&printer)) {
+    throw TPrintIoError("Der Druckauftrag konnte nicht begonnen werden.");
+  }
+  job->font = QFont(PrintFont(), &printer);
+  job->painter.setFont(job->font);
+  job->painter.setPen(Qt::black);
+  const QRectF area = printer.pageLayout().paintRectPixels(printer.resolution());
+  job->page_width = area.width();
+  job->page_height = area.height();
+  job->line_height = QFontMetricsF(job->font, &printer).lineSpacing();
+  job_ = std::move(job);
+}
+
+void TQtPrinterChannel::WriteLine(const std::string& line) {
+  if (!job_) throw TPrintIoError("Der Drucker ist nicht geöffnet.");
+  TJob& job = *job_;
+
+  // Lay the line out into as many printed lines as the page width needs. Breaks go after
+  // blanks where possible, anywhere otherwise; the blanks stay in the text.
+  QTextLayout layout(QString::fromUtf8(line), job.font, &job.printer);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  for (;;) {
+    QTextLine text_line = layout.createLine();
+    if (!text_line.isValid()) break;
+    text_line.setLineWidth(job.page_width);
+    text_line.setPosition(QPointF(0, 0));
+  }
+  layout.endLayout();
+
+  // An empty line still takes its place on the page.
+  const int count = std::max(layout.lineCount(), 1);
+  for (int i = 0; i < count; ++i) {
+    if (job.y > 0 && job.y + job.line_height > job.page_height) {
+      if (!job.printer.newPage())
+        throw TPrintIoError("Eine neue Seite konnte nicht begonnen werden.");
+      job.y = 0;
+    }
+    if (i < layout.lineCount()) layout.lineAt(i).draw(&job.painter, QPointF(0, job.y));
+    job.y += job.line_height;
+  }
+}
+
+void TQtPrinterChannel::Close() {
+  if (!job_) throw TPrintIoError("Der Drucker ist nicht geöffnet.");
+  std::unique_ptr<TJob> job = std::move(job_);
+  // Ending the painter hands the finished document to the print system.
+  const bool ended = job->painter.end();
+  if (!ended || job->printer.printerState() == QPrinter::Error) {
+    throw TPrintIoError("Der Druckauftrag konnte nicht abgeschlossen werden.");
+  }
+}
+
+void PrintStepDisplay(const std::vector<std::string>& lines, const std::function<void()>& beep) {
+  TQtPrinterChannel channel;
+  PrintSteps(channel, lines, beep);
+}
+
+}  // namespace kalvora
