@@ -1,0 +1,403 @@
+#include "ui/main_window.h"
+
+#include <qdrawutil.h>
+#include <QApplication>
+#include <QFile>
+#include <QFocusEvent>
+#include <QFont>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStringList>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTranslator>
+#include <QWindow>
+
+#include <exception>
+
+#ifdef KALVORA_WITH_PRINT
+#include "ui/printer_channel.h"
+#endif
+
+// The resources live in a static library; naming their initialiser keeps the linker
+// from dropping them. Q_INIT_RESOURCE must not be used inside a namespace.
+static void InitWindowResources() {
+  Q_INIT_RESOURCE(kalvora_window);
+}
+
+namespace kalvora {
+
+namespace {
+
+constexpr QSize kOuterSize(566, 300);
+
+QFont PixelFont(const QStringList& families, int pixels, bool bold) {
+  QFont font;
+  font.setFamilies(families);
+  font.setPixelSize(pixels);
+  font.setBold(bold);
+  font.setStyleHint(bold ? QFont::TypeWriter : QFont::SansSerif);
+  return font;
+}
+
+// The window's own font and the label's: a regular proportional font.
+QFont SansFont(int pixels) {
+  return PixelFont({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")}, pixels, false);
+}
+
+// The term field and the step display: a bold monospaced font. Liberation Mono is
+// metric-compatible with Courier New.
+QFont MonoFont(int pixels) {
+  return PixelFont({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
+                    QStringLiteral("DejaVu Sans Mono")},
+                   pixels, true);
+}
+
+QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& caption,
+                         const QString& hint, const QString& accessible, int top) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setGeometry(8, top, 81, 22);
+  button->setText(caption);
+  button->setToolTip(hint);
+  button->setAutoRaise(true);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  button->setAccessibleName(accessible);
+  button->setAccessibleDescription(hint);
+  return button;
+}
+
+QLineEdit* HiddenEdit(QWidget* parent, const char* name, QRect geometry, const QString& text) {
+  auto* edit = new QLineEdit(text, parent);
+  edit->setObjectName(QString::fromLatin1(name));
+  edit->setGeometry(geometry);
+  edit->setFocusPolicy(Qt::NoFocus);
+  edit->hide();
+  return edit;
+}
+
+// Appends lines the way a memo's line list does: the first line of an empty memo, or a
+// memo whose last line is empty, goes into that line; every other line starts a new one.
+void AppendLines(QPlainTextEdit* memo, const QStringList& lines) {
+  QTextCursor cursor(memo->document());
+  cursor.movePosition(QTextCursor::End);
+  for (const QString& line : lines) {
+    if (!cursor.block().text().isEmpty()) cursor.insertBlock();
+    cursor.insertText(line);
+  }
+  memo->setTextCursor(cursor);
+  memo->ensureCursorVisible();
+}
+
+// An Alt combination that would type its character into an edit field.
+bool IsAltTyping(const QKeyEvent* key) {
+  const Qt::KeyboardModifiers mods = key->modifiers();
+  return (mods & Qt::AltModifier) && !(mods & Qt::ControlModifier) && !key->text().isEmpty() &&
+         key->text().at(0).isPrint();
+}
+
+}  // namespace
+
+TPanel::TPanel(QWidget* parent) : QFrame(parent) {
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void TPanel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QRect outer = rect();
+  qDrawShadePanel(&painter, outer, palette(), false, 1);
+  qDrawShadePanel(&painter, outer.adjusted(1, 1, -1, -1), palette(), true, 1);
+}
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+  InitWindowResources();
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Kalvora"));
+  setFont(SansFont(11));
+  QPalette face = palette();
+  face.setColor(QPalette::Window, face.color(QPalette::Button));
+  setPalette(face);
+  setAutoFillBackground(true);
+  resize(kOuterSize);
+
+  QIcon icon;
+  for (const QString& file : {QStringLiteral(":/kalvora/icon/kalvora.svg"),
+                              QStringLiteral(":/kalvora/icon/kalvora.png")}) {
+    if (QFile::exists(file)) icon.addFile(file);
+  }
+  if (!icon.isNull()) setWindowIcon(icon);
+
+  Panel1 = new TPanel(this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setGeometry(8, 8, 441, 41);
+
+  Label1 = new QLabel(QStringLiteral("Term:"), Panel1);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->setGeometry(8, 6, 50, 24);
+  Label1->setFont(SansFont(19));
+  Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+  const QString termHint =
+      QStringLiteral("Eingabe des Terms: Vier Grundrechenarten und Klammern mit ganzen Zahlen");
+  eTerm = new QLineEdit(Panel1);
+  eTerm->setObjectName(QStringLiteral("eTerm"));
+  eTerm->setGeometry(72, 8, 361, 26);
+  eTerm->setFont(MonoFont(16));
+  eTerm->setMaxLength(32767);
+  eTerm->setToolTip(termHint);
+  eTerm->setAccessibleName(QStringLiteral("Term"));
+  eTerm->setAccessibleDescription(termHint);
+  eTerm->installEventFilter(this);
+  Label1->setBuddy(eTerm);
+
+  const QString stepsHint = QStringLiteral("Anzeige der Rechenschritte");
+  mTerme = new QPlainTextEdit(this);
+  mTerme->setObjectName(QStringLiteral("mTerme"));
+  mTerme->setGeometry(8, 56, 441, 209);
+  mTerme->setFont(MonoFont(19));
+  mTerme->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  mTerme->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  mTerme->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  mTerme->setTabChangesFocus(true);
+  mTerme->setToolTip(stepsHint);
+  mTerme->setAccessibleName(QStringLiteral("Rechenschritte"));
+  mTerme->setAccessibleDescription(stepsHint);
+  mTerme->installEventFilter(this);
+
+  Panel2 = new TPanel(this);
+  Panel2->setObjectName(QStringLiteral("Panel2"));
+  Panel2->setGeometry(456, 8, 97, 113);
+  Berechne =
+      SpeedButton(Panel2, "Berechne", QStringLiteral("&Rechenschritt"),
+                  QStringLiteral("Einzelner Rechenschritt"), QStringLiteral("Rechenschritt"), 8);
+  bMemoLoeschen = SpeedButton(Panel2, "bMemoLoeschen", QStringLiteral("&Löschen"),
+                              QStringLiteral("Löschen des Anzeigefeldes für die Rechenschritte"),
+                              QStringLiteral("Löschen"), 32);
+  bDruck = SpeedButton(Panel2, "bDruck", QStringLiteral("&Drucken"),
+                       QStringLiteral("Drucken der Rechenschritte"), QStringLiteral("Drucken"), 56);
+  Ende = SpeedButton(Panel2, "Ende", QStringLiteral("&Ende"), QStringLiteral("Programmende"),
+                     QStringLiteral("Ende"), 80);
+
+  Panel3 = new TPanel(this);
+  Panel3->setObjectName(QStringLiteral("Panel3"));
+  Panel3->setGeometry(456, 128, 97, 137);
+  Panel3->setFont(PixelFont({QStringLiteral("Symbol erw.")}, 32, false));
+  Image1 = new QLabel(Panel3);
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->setGeometry(2, 56, 93, 33);
+  Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Image1->setScaledContents(false);
+  Image1->setPixmap(QPixmap(QStringLiteral(":/kalvora/grundmenge.bmp")));
+  Image1->setAccessibleName(QStringLiteral("Grundmenge: ganze Zahlen"));
+  Image1->setAccessibleDescription(
+      QStringLiteral("Die Terme rechnen mit den ganzen Zahlen (G = Z)"));
+
+  eVar = HiddenEdit(this, "eVar", QRect(96, 40, 73, 21), QStringLiteral("x"));
+  eVar2 = HiddenEdit(this, "eVar2", QRect(360, 40, 73, 21), QStringLiteral("y"));
+  eWert = HiddenEdit(this, "eWert", QRect(80, 104, 169, 21), QString());
+  m = new QPlainTextEdit(this);
+  m->setObjectName(QStringLiteral("m"));
+  m->setGeometry(264, 144, 233, 97);
+  m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  m->setFocusPolicy(Qt::NoFocus);
+  m->hide();
+
+  // Tab runs between the step display and the term field only.
+  setTabOrder(mTerme, eTerm);
+  setTabOrder(eTerm, mTerme);
+
+#ifdef KALVORA_WITH_PRINT
+  PrintHandler = PrintStepDisplay;
+#endif
+
+  Connect(Berechne, &TForm1::BerechneClick);
+  Connect(bMemoLoeschen, &TForm1::bMemoLoeschenClick);
+  Connect(bDruck, &TForm1::bDruckClick);
+  Connect(Ende, &TForm1::EndeClick);
+}
+
+void TForm1::Connect(QToolButton* button, void (TForm1::*handler)()) {
+  connect(button, &QToolButton::clicked, this,
+          [this, handler] { RunGuarded(this, [this, handler] { (this->*handler)(); }); });
+}
+
+// --- Event handlers ---------------------------------------------------------------------
+
+void TForm1::EndeClick() {
+  close();
+}
+
+void TForm1::BerechneClick() {
+  kalvora::BerechneClick(*this, Vars);
+}
+
+void TForm1::bDruckClick() {
+  if (PrintHandler) PrintHandler(StepLines(), [this] { Beep(); });
+}
+
+void TForm1::bMemoLoeschenClick() {
+  mTerme->clear();
+  mTerme->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::eTermEnter() {
+  Berechne->setEnabled(true);
+}
+
+void TForm1::FormShow() {
+  eTerm->setFocus(Qt::OtherFocusReason);
+  // While the window is not yet active the focus event only comes with the activation,
+  // which eTermEnter ignores; the handler runs here instead.
+  if (!eTerm->hasFocus()) eTermEnter();
+}
+
+// --- TStepControls ----------------------------------------------------------------------
+
+std::string TForm1::TermText() {
+  return eTerm->text().toUtf8().toStdString();
+}
+
+void TForm1::SetTermText(const std::string& text) {
+  const QString term = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  // A longer term than the field takes while typing must not be cut when written back.
+  if (term.size() > eTerm->maxLength()) eTerm->setMaxLength(static_cast<int>(term.size()));
+  eTerm->setText(term);
+}
+
+void TForm1::AppendStepLine(const std::string& line) {
+  AppendLines(mTerme, {QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()))});
+}
+
+void TForm1::FocusSteps() {
+  mTerme->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::SetStepEnabled(bool enabled) {
+  Berechne->setEnabled(enabled);
+}
+
+std::string TForm1::Var1Name() {
+  return eVar->text().toUtf8().toStdString();
+}
+
+std::string TForm1::Var2Name() {
+  return eVar2->text().toUtf8().toStdString();
+}
+
+void TForm1::SetValueText(const std::string& text) {
+  eWert->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void TForm1::AppendListing(const std::string& text) {
+  QString listing = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  if (listing.endsWith(QLatin1String("\r\n"))) listing.chop(2);
+  AppendLines(m, listing.split(QStringLiteral("\r\n")));
+}
+
+void TForm1::Beep() {
+  QApplication::beep();
+  emit Beeped();
+}
+
+std::vector<std::string> TForm1::StepLines() const {
+  std::vector<std::string> lines;
+  for (QTextBlock block = mTerme->document()->begin(); block.isValid(); block = block.next()) {
+    // A line break typed with Shift+Enter stays inside the paragraph; it still ends a line.
+    for (const QString& line : block.text().split(QChar::LineSeparator))
+      lines.push_back(line.toUtf8().toStdString());
+  }
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// --- Window events ----------------------------------------------------------------------
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (event->spontaneous()) return;
+  if (!Shown) {
+    Shown = true;
+    PlaceOnScreen();
+  }
+  FitOuterSize();
+  // Without a window manager (a bare X server) no window becomes active by itself.
+  activateWindow();
+  RunGuarded(this, [this] { FormShow(); });
+}
+
+void TForm1::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // A window manager reports its frame only once the window is mapped.
+  if (event->type() == QEvent::ActivationChange && !FrameFitted) FitOuterSize();
+}
+
+void TForm1::FitOuterSize() {
+  const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  const QSize client = kOuterSize.shrunkBy(frame);
+  if (size() != client) resize(client);
+  FrameFitted = !frame.isNull();
+}
+
+void TForm1::PlaceOnScreen() {
+  const QRect free = screen()->availableGeometry();
+  move(free.x() + (free.width() - kOuterSize.width()) / 2,
+       free.y() + (free.height() - kOuterSize.height()) / 2);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == eTerm && event->type() == QEvent::FocusIn) {
+    // The window becoming active again (after a message box, after switching programs,
+    // after a context menu) is no entering of the field.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+      RunGuarded(this, [this] { eTermEnter(); });
+  } else if ((watched == eTerm || watched == mTerme) && event->type() == QEvent::KeyPress &&
+             IsAltTyping(static_cast<QKeyEvent*>(event))) {
+    // An Alt combination that no enabled accelerator took (Alt+R on a disabled step
+    // button) must not type its letter into the field.
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// --- Default error handler --------------------------------------------------------------
+
+void ShowErrorBox(QWidget* window, const QString& message) {
+  const QString title = window ? window->windowTitle() : QStringLiteral("Kalvora");
+  auto* box = new QMessageBox(QMessageBox::Critical, title, message, QMessageBox::Ok, window);
+  box->setObjectName(QStringLiteral("ErrorBox"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::ApplicationModal);
+  box->show();
+  box->activateWindow();
+}
+
+void RunGuarded(QWidget* window, const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    ShowErrorBox(window, QString::fromUtf8(error.what()));
+  } catch (...) {
+    ShowErrorBox(window, QStringLiteral("Unbekannter Fehler"));
+  }
+}
+
+void InstallGermanTranslation(QApplication& app) {
+  auto* translator = new QTranslator(&app);
+  if (translator->load(QStringLiteral("qtbase_de"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QApplication::installTranslator(translator);
+  } else {
+    delete translator;
+  }
+}
+
+}  // namespace kalvora

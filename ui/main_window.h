@@ -1,0 +1,120 @@
+// The program's one window, TForm1 (object Form1): the term field, the step display, the
+// four speed buttons, the base-set picture and the hidden fields through which the
+// calculation step talks to the engine. The window is the step's TStepControls.
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QString>
+#include <QToolButton>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/term_engine.h"
+#include "ui/calc_step.h"
+
+class QApplication;
+
+namespace kalvora {
+
+// A panel with a raised outer and a lowered inner bevel, one pixel each.
+class TPanel : public QFrame {
+  Q_OBJECT
+ public:
+  explicit TPanel(QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+class TForm1 : public QWidget, public TStepControls {
+  Q_OBJECT
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+
+  // The six event handlers.
+  void EndeClick();
+  void BerechneClick();
+  void bDruckClick();
+  void bMemoLoeschenClick();
+  void eTermEnter();
+  void FormShow();
+
+  // The lines of the step display, as the printout takes them: one per paragraph, a
+  // trailing empty paragraph not counted, UTF-8.
+  std::vector<std::string> StepLines() const;
+
+  // What "&Drucken" does with the lines of the step display; the second argument sounds
+  // the window's beep. Empty until printing is connected: then the click does nothing.
+  using TPrintHandler =
+      std::function<void(const std::vector<std::string>& lines, const std::function<void()>& beep)>;
+  TPrintHandler PrintHandler;
+
+  // TStepControls, over the widgets below.
+  std::string TermText() override;
+  void SetTermText(const std::string& text) override;
+  void AppendStepLine(const std::string& line) override;
+  void FocusSteps() override;
+  void SetStepEnabled(bool enabled) override;
+  std::string Var1Name() override;
+  std::string Var2Name() override;
+  void SetValueText(const std::string& text) override;
+  void AppendListing(const std::string& text) override;
+  void Beep() override;
+
+  // Visible controls.
+  TPanel* Panel1;
+  QLabel* Label1;
+  QLineEdit* eTerm;
+  QPlainTextEdit* mTerme;
+  TPanel* Panel2;
+  QToolButton* Berechne;
+  QToolButton* bMemoLoeschen;
+  QToolButton* bDruck;
+  QToolButton* Ende;
+  TPanel* Panel3;
+  QLabel* Image1;
+  // Hidden controls: stores between the step and the engine, never shown.
+  QLineEdit* eVar;
+  QLineEdit* eVar2;
+  QLineEdit* eWert;
+  QPlainTextEdit* m;
+
+ signals:
+  // Sent on every beep, after the platform's alert sound.
+  void Beeped();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Connects a button's click to a handler through the default error handler.
+  void Connect(QToolButton* button, void (TForm1::*handler)());
+  void PlaceOnScreen();
+  // Sizes the client area so that the window with its frame is 566 x 300 pixels.
+  void FitOuterSize();
+
+  TEngineVars Vars;
+  bool Shown = false;
+  bool FrameFitted = false;
+};
+
+// The default error handler: runs one event handler and shows anything it throws in a
+// message box titled with the window's caption; the event loop then goes on.
+void RunGuarded(QWidget* window, const std::function<void()>& handler);
+
+// Shows an error message in an application-modal message box that does not block the
+// caller: the box deletes itself when closed.
+void ShowErrorBox(QWidget* window, const QString& message);
+
+// Loads Qt's German texts (context menus, message box buttons) when they are installed.
+void InstallGermanTranslation(QApplication& app);
+
+}  // namespace kalvora
