@@ -64,6 +64,9 @@ StateDir $dir/state
 AccessLog $dir/log/access_log
 ErrorLog $dir/log/error_log
 PageLog $dir/log/page_log
+Printcap $dir/state/printcap
+ServerKeychain $dir/etc/ssl
+CreateSelfSignedCerts no
 User $user
 Group $group
 SystemGroup $(id -gn)
@@ -115,8 +118,9 @@ print_and_check() {
   doc=$(printf '%s/spool/d%05d-001' "$dir" "$job")
   control=$(printf '%s/spool/c%05d' "$dir" "$job")
   [ -f "$doc" ] || { echo "FAIL: no spooled document $doc"; ls -l "$dir/spool"; exit 1; }
-  # The job is listed under the program's name.
-  grep -aqP 'job-name\x00\x07Kalvora' "$control" || { echo "FAIL: job name is not Kalvora"; exit 1; }
+  # The daemon writes the job's control file a moment after the job completes.
+  wait_for 30 grep -aqP 'job-name\x00\x07Kalvora' "$control" ||
+    { echo "FAIL: the job is not listed as Kalvora"; exit 1; }
   local pages
   pages=$(pdfinfo "$doc" | sed -n 's/^Pages: *//p')
   echo "job $job: $pages page(s)"

@@ -61,7 +61,7 @@ void FillLongLines(TForm1& form) {
     // Words that can be broken at blanks, then one long run without any blank.
     for (int k = 0; k < 8; ++k)
       line += QStringLiteral("(%1+%2)*Größe ").arg(i * 7 + k).arg(k);
-    for (int k = 0; k < 12; ++k)
+    for (int k = 0; k < 30; ++k)
       line += QStringLiteral("%1ü").arg(i * 13 + k);
     lines << line;
   }
