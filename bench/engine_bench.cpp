@@ -1,0 +1,337 @@
+// Engine and calculation-step benchmarks: Kalvora's compiler and stack machine side by side
+// with muparser on the same terms, the step through its Qt-free interface, and counts of
+// the heap allocations that RunCode and a step make.
+//
+// Prints one tab-separated row per figure on standard output (area, case, Kalvora,
+// reference, ratio, target, met); ./bench merges them into its table. Google Benchmark's
+// own options (--benchmark_filter, --benchmark_min_time, ...) are passed through.
+#include <benchmark/benchmark.h>
+#include <muParser.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "bench/bench_terms.h"
+#include "engine/term_engine.h"
+#include "ui/calc_step.h"
+
+// --- Counting allocator -------------------------------------------------------------------
+// Every operator new of the process goes through here; the figures below read the counter
+// around the calls they measure. The benchmarks run on one thread.
+
+namespace {
+size_t g_allocations = 0;
+}
+
+void* operator new(size_t size) {
+  ++g_allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t size) {
+  ++g_allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+  std::free(p);
+}
+
+namespace {
+
+using namespace kalvora;
+using namespace kalvora::bench;
+
+// --- Controls for the step ------------------------------------------------------------------
+
+// The window reduced to plain values. It keeps what the step writes without allocating
+// per line, so that the allocation counts are the step's own.
+class TBenchControls final : public TStepControls {
+ public:
+  std::string Term;
+  size_t Lines = 0;
+  size_t ListingBytes = 0;
+  int Beeps = 0;
+
+  std::string TermText() override { return Term; }
+  void SetTermText(const std::string& text) override { Term.assign(text); }
+  void AppendStepLine(const std::string&) override { ++Lines; }
+  void FocusSteps() override {}
+  void SetStepEnabled(bool) override {}
+  std::string Var1Name() override { return "x"; }
+  std::string Var2Name() override { return "y"; }
+  void SetValueText(const std::string&) override {}
+  void AppendListing(const std::string& text) override { ListingBytes += text.size(); }
+  void Beep() override { ++Beeps; }
+};
+
+void Click(TBenchControls& controls, TEngineVars& vars, const std::string& term) {
+  controls.Term.assign(term);
+  try {
+    BerechneClick(controls, vars);
+  } catch (const TEngineError&) {
+    // A division by zero in a ready operation: part of the click as the user sees it.
+  }
+}
+
+// --- The engine, compiled and run -------------------------------------------------------------
+
+struct TCompiled {
+  std::array<uint8_t, kCodeCapacity> Code{};
+  int32_t ErrorPos = 0;
+  int32_t CodeLength = 0;
+  std::string ListingText;
+};
+
+// A fresh listing each time, as the step creates one before each compile.
+int32_t CompileAndRun(const std::string& term, TCompiled& c) {
+  TListing listing;
+  Compile(term, "x", "y", c.Code, kCodeCapacity, c.ErrorPos, c.CodeLength, c.ListingText, listing);
+  if (c.ErrorPos != 0) std::abort();
+  return RunCode(c.Code, 0, 0);
+}
+
+void OursCompileRun(benchmark::State& state, const std::string& term) {
+  TCompiled c;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(CompileAndRun(term, c));
+}
+
+void OursRun(benchmark::State& state, const std::string& term) {
+  TCompiled c;
+  CompileAndRun(term, c);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(RunCode(c.Code, 0, 0));
+}
+
+// --- muparser ---------------------------------------------------------------------------------
+
+struct TPeer {
+  mu::Parser Parser;
+  double X = 0;
+  double Y = 0;
+  explicit TPeer(bool optimise) {
+    Parser.DefineVar("x", &X);
+    Parser.DefineVar("y", &Y);
+    Parser.EnableOptimizer(optimise);
+  }
+};
+
+void PeerSetEval(benchmark::State& state, const std::string& term) {
+  TPeer peer(true);
+  for (auto _ : state) {
+    peer.Parser.SetExpr(term);
+    benchmark::DoNotOptimize(peer.Parser.Eval());
+  }
+}
+
+void PeerEval(benchmark::State& state, const std::string& term, bool optimise) {
+  TPeer peer(optimise);
+  peer.Parser.SetExpr(term);
+  peer.Parser.Eval();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(peer.Parser.Eval());
+}
+
+// --- The step -----------------------------------------------------------------------------------
+
+void Step(benchmark::State& state, const std::string& term) {
+  TBenchControls controls;
+  TEngineVars vars;
+  for (auto _ : state)
+    Click(controls, vars, term);
+}
+
+// --- Collecting the figures ---------------------------------------------------------------------
+
+// Keeps the median CPU time per iteration, in nanoseconds, of each benchmark.
+class TCollector final : public benchmark::BenchmarkReporter {
+ public:
+  std::map<std::string, double> Nanoseconds;
+
+  bool ReportContext(const Context&) override { return true; }
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+      if (!median && !single) continue;
+      const double ns =
+          run.GetAdjustedCPUTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      Nanoseconds[run.run_name.function_name] = ns;
+      std::fputc('.', stderr);
+    }
+  }
+  void Finalize() override { std::fputc('\n', stderr); }
+
+  double Get(const std::string& name) const {
+    const auto it = Nanoseconds.find(name);
+    return it == Nanoseconds.end() ? -1 : it->second;
+  }
+};
+
+std::string Duration(double ns) {
+  char text[32];
+  if (ns < 0) return "-";
+  if (ns < 1e3) {
+    std::snprintf(text, sizeof text, "%.0f ns", ns);
+  } else if (ns < 1e6) {
+    std::snprintf(text, sizeof text, "%.2f us", ns / 1e3);
+  } else {
+    std::snprintf(text, sizeof text, "%.2f ms", ns / 1e6);
+  }
+  return text;
+}
+
+std::string Ratio(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2fx", value);
+  return text;
+}
+
+void Row(const std::string& area, const std::string& label, const std::string& ours,
+         const std::string& peer, const std::string& ratio, const std::string& target, bool met) {
+  std::printf("%s\t%s\t%s\t%s\t%s\t%s\t%s\n", area.c_str(), label.c_str(), ours.c_str(),
+              peer.c_str(), ratio.c_str(), target.c_str(), met ? "yes" : "NO");
+}
+
+void Register(const std::string& name, void (*fn)(benchmark::State&, const std::string&),
+              const std::string& term) {
+  benchmark::RegisterBenchmark(name.c_str(), fn, term)->Repetitions(3)->ReportAggregatesOnly(true);
+}
+
+// --- Allocation counts ------------------------------------------------------------------------
+
+// Heap allocations of one RunCode, the largest over all terms.
+size_t RunCodeAllocations(const std::vector<TBenchTerm>& terms) {
+  size_t worst = 0;
+  for (const TBenchTerm& term : terms) {
+    TCompiled c;
+    CompileAndRun(term.Text, c);
+    const size_t before = g_allocations;
+    benchmark::DoNotOptimize(RunCode(c.Code, 0, 0));
+    worst = std::max(worst, g_allocations - before);
+  }
+  return worst;
+}
+
+int32_t ReadyOperations(const std::string& term) {
+  TEngineVars vars;
+  Compile(term, "x", "y", vars);
+  int32_t count = 0;
+  for (int32_t k = FindReadyOperation(vars.Listing, 1); k != -1;
+       k = FindReadyOperation(vars.Listing, k + 1))
+    ++count;
+  return count;
+}
+
+// Heap allocations of one click on term, in the steady state of a window that has clicked
+// on it before (its engine variables keep their capacity).
+size_t StepAllocations(const std::string& term) {
+  TBenchControls controls;
+  TEngineVars vars;
+  Click(controls, vars, term);
+  const size_t before = g_allocations;
+  Click(controls, vars, term);
+  return g_allocations - before;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+
+  std::vector<TBenchTerm> engineTerms = TypicalTerms();
+  for (TBenchTerm& term : LargeTerms())
+    engineTerms.push_back(std::move(term));
+  const std::vector<TBenchTerm> stepTerms = StepTerms();
+
+  for (const TBenchTerm& term : engineTerms) {
+    Register("compile_run/" + term.Label, OursCompileRun, term.Text);
+    Register("muparser_set_eval/" + term.Label, PeerSetEval, term.Text);
+    Register("run/" + term.Label, OursRun, term.Text);
+    Register(
+        "muparser_eval/" + term.Label,
+        [](benchmark::State& s, const std::string& t) { PeerEval(s, t, true); }, term.Text);
+    Register(
+        "muparser_eval_noopt/" + term.Label,
+        [](benchmark::State& s, const std::string& t) { PeerEval(s, t, false); }, term.Text);
+  }
+  for (const TBenchTerm& term : stepTerms)
+    Register("step/" + term.Label, Step, term.Text);
+
+  TCollector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+
+  for (const TBenchTerm& term : engineTerms) {
+    const double ours = collector.Get("compile_run/" + term.Label);
+    const double peer = collector.Get("muparser_set_eval/" + term.Label);
+    if (ours < 0 || peer < 0) continue;
+    Row("compile+run once vs muparser SetExpr+Eval", term.Label, Duration(ours), Duration(peer),
+        Ratio(peer / ours), ">= 3x", peer / ours >= 3);
+  }
+  for (const TBenchTerm& term : engineTerms) {
+    const double ours = collector.Get("run/" + term.Label);
+    const double peer = collector.Get("muparser_eval/" + term.Label);
+    if (ours < 0 || peer < 0) continue;
+    Row("RunCode vs muparser Eval", term.Label, Duration(ours), Duration(peer), Ratio(peer / ours),
+        ">= 1x", peer >= ours);
+  }
+  for (const TBenchTerm& term : engineTerms) {
+    const double ours = collector.Get("run/" + term.Label);
+    const double peer = collector.Get("muparser_eval_noopt/" + term.Label);
+    if (ours < 0 || peer < 0) continue;
+    Row("RunCode vs muparser Eval, its optimizer off", term.Label, Duration(ours), Duration(peer),
+        Ratio(peer / ours), "(like for like)", peer >= ours);
+  }
+  for (const TBenchTerm& term : stepTerms) {
+    const double ours = collector.Get("step/" + term.Label);
+    if (ours < 0) continue;
+    const bool paste = term.Text.size() >= kTermFieldLimit;
+    const double limit = paste ? 10e6 : 100e3;
+    Row("step (Qt-free)", term.Label, Duration(ours), "-", "-", paste ? "< 10 ms" : "< 100 us",
+        ours < limit);
+  }
+
+  // Allocations are counted, not timed: they do not depend on the filter.
+  const size_t runAllocations = RunCodeAllocations(engineTerms);
+  Row("allocations", "RunCode, one run (worst term)", std::to_string(runAllocations), "-", "-", "0",
+      runAllocations == 0);
+  for (const TBenchTerm& paste : Pastes()) {
+    const size_t click = StepAllocations(paste.Text);
+    Row("allocations", "step, " + paste.Label.substr(6) + ": one click", std::to_string(click), "-",
+        "-", "(texts only)", true);
+  }
+  for (const std::string piece : {"1*1", "9/7"}) {
+    // Two legal terms of 11 and 81 ready operations: the difference in allocations is what
+    // the extra ready operations cost.
+    const std::string few = Repeat(piece + "+", 10) + piece;
+    const std::string many = Repeat(piece + "+", 80) + piece;
+    const int32_t ops = ReadyOperations(many) - ReadyOperations(few);
+    const double perOp =
+        (static_cast<double>(StepAllocations(many)) - static_cast<double>(StepAllocations(few))) /
+        ops;
+    char figure[32];
+    std::snprintf(figure, sizeof figure, "%.2f", perOp);
+    Row("allocations", "step, " + piece + "+" + piece + "+...: per ready operation", figure, "-",
+        "-", "0", perOp <= 0.0);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
