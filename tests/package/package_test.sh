@@ -96,7 +96,7 @@ EOF
   # The libraries come from shlibdeps, the rest is what the program loads without linking.
   for dep in libc6 libstdc++6 libqt6widgets6 libqt6printsupport6 fonts-dejavu-core \
     qt6-translations-l10n libqt6svg6; do
-    grep -qE "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep"
+    tr ',' '\n' <<<"$depends" | awk '{ print $1 }' | grep -qxF "$dep" || fail "Depends lacks $dep"
   done
   local description
   description=$(dpkg-deb -f "$deb" Description)
@@ -150,15 +150,15 @@ EOF
 step_lintian() {
   need lintian
   the_deb
-  # Lintian exits 1 when it reports an error, 2 and more when it could not check at all.
-  local status=0
-  timeout 600 lintian --fail-on error --display-info "$deb" || status=$?
-  [ $status -ne 1 ] || fail "lintian reports errors"
+  local report status=0
+  report=$(timeout 600 lintian --fail-on error --display-info "$deb" 2>&1) || status=$?
+  echo "$report"
+  if grep -q '^E: ' <<<"$report"; then fail "lintian reports errors"; fi
   [ $status -eq 0 ] || fail "lintian did not run (status $status)"
 }
 
 step_install() {
-  need dpkg-deb apt-get xvfb-run xwininfo
+  need dpkg-deb apt-get xvfb-run xwininfo xprop
   the_deb
   local sudo=""
   if [ "$(id -u)" -ne 0 ]; then
@@ -204,18 +204,23 @@ log=$1
 pid=$!
 found=""
 for _ in $(seq 100); do
-  if xwininfo -root -tree | grep -q '"Kalvora"'; then found=1; break; fi
+  found=$(xwininfo -root -tree | awk '/"Kalvora"/ { print $1; exit }')
+  [ -n "$found" ] && break
   kill -0 $pid 2>/dev/null || break
   sleep 0.1
 done
 sleep 2
+# The window carries the program's icon (drawn from the SVG, so the SVG support is there).
+icon=""
+[ -n "$found" ] && xprop -id "$found" _NET_WM_ICON | grep -q 'Icon (' && icon=1
 alive=""
 kill -0 $pid 2>/dev/null && alive=1
 kill $pid 2>/dev/null
 wait $pid 2>/dev/null
 [ -n "$found" ] || { echo "no window titled Kalvora appeared"; cat "$log"; exit 1; }
 [ -n "$alive" ] || { echo "kalvora ended by itself"; cat "$log"; exit 1; }
-echo "the window Kalvora appeared and stayed"
+[ -n "$icon" ] || { echo "the window has no icon"; cat "$log"; exit 1; }
+echo "the window Kalvora appeared with its icon and stayed"
 EOF
   local status=0
   timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" bash "$probe" "$probe.log" || status=$?
