@@ -101,10 +101,9 @@ add_queue() {
     { cat "$dir/log/lpadmin.err"; exit 1; }
 }
 
-# Prints, waits until the job has left the queue, and checks the spooled document.
-print_and_check() {
-  local display=$1 mode=$2
-  "$driver" print "$display" "$dir/out" printed
+# Waits until the one job has left the queue, and checks the spooled document.
+check_job() {
+  local mode=$1
   if ! wait_for 60 bash -c '[ -z "$(lpstat -o)" ] && [ -n "$(lpstat -W completed -o)" ]'; then
     echo "FAIL: the job did not leave the queue"; lpstat -W all -o || true
     tail -20 "$dir/log/error_log" || true
@@ -131,17 +130,22 @@ print_and_check() {
 case $scenario in
   steps)
     start_daemon; add_queue; lpadmin -d e2e
-    print_and_check steps rows ;;
+    "$driver" print steps "$dir/out" printed
+    check_job rows ;;
   long_lines)
     start_daemon; add_queue; lpadmin -d e2e
-    print_and_check long_lines unwrapped ;;
+    "$driver" print long_lines "$dir/out" printed
+    check_job unwrapped ;;
   no_queue)
+    # Then a queue is set up while the window stays open: the next click prints.
     start_daemon
-    "$driver" print few "$dir/out" no-printer ;;
+    KALVORA_E2E_BETWEEN="lpadmin -p e2e -E -v file:/dev/null && lpadmin -d e2e" \
+      "$driver" print few "$dir/out" no-printer,printed
+    check_job rows ;;
   no_default)
     start_daemon; add_queue
-    "$driver" print few "$dir/out" no-default
-    [ -z "$(lpstat -W all -o)" ] || { echo "FAIL: a job was created"; exit 1; } ;;
+    KALVORA_E2E_BETWEEN="lpadmin -d e2e" "$driver" print few "$dir/out" no-default,printed
+    check_job rows ;;
   no_daemon)
     "$driver" print few "$dir/out" no-printer ;;
   *)

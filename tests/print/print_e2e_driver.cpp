@@ -2,7 +2,9 @@
 // that reached the print system.
 //
 //   print_e2e_driver print <display> <outdir> <expect>
-//     display: steps | long_lines | few     expect: printed | no-printer | no-default
+//     display: steps | long_lines | few
+//     expect: outcomes of successive clicks, comma-separated: printed, no-printer, no-default;
+//     before every click but the first, the command in KALVORA_E2E_BETWEEN runs.
 //     Fills the step display, clicks "&Drucken", checks the message box and the beeps
 //     against <expect>, and writes the display's lines to <outdir>/expected.txt.
 //   print_e2e_driver check <pdf> <expected.txt> <rows | unwrapped>
@@ -68,33 +70,20 @@ void FillLongLines(TForm1& form) {
   form.mTerme->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
-int Print(const QString& display, const QString& outdir, const QString& expect) {
-  TForm1 form;
-  form.show();
-  Settle();
-  int beeps = 0;
-  QObject::connect(&form, &TForm1::Beeped, [&beeps] { ++beeps; });
+bool Between() {
+  const QByteArray command = qgetenv("KALVORA_E2E_BETWEEN");
+  if (command.isEmpty()) return true;
+  QProcess process;
+  process.start(QStringLiteral("bash"), {QStringLiteral("-c"), QString::fromLocal8Bit(command)});
+  return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+         process.exitCode() == 0;
+}
 
-  if (display == QLatin1String("steps")) {
-    FillSteps(form);
-  } else if (display == QLatin1String("long_lines")) {
-    FillLongLines(form);
-  } else {
-    form.mTerme->setPlainText(QStringLiteral("(1+2)*3\n3*3\n9"));
-  }
-  beeps = 0;  // only the print click counts
-  const std::vector<std::string> before = form.StepLines();
-  if (display == QLatin1String("steps") && before.size() < 6)
-    return Fail(QStringLiteral("the step button gave too few lines: %1").arg(before.size()));
-
-  QFile out(outdir + QStringLiteral("/expected.txt"));
-  if (!out.open(QIODevice::WriteOnly)) return Fail(QStringLiteral("cannot write expected.txt"));
-  for (const std::string& line : before) {
-    out.write(line.data(), static_cast<qint64>(line.size()));
-    out.write("\n");
-  }
-  out.close();
-
+// Clicks "&Drucken" once and checks the outcome: "printed" (no message box, no beep),
+// "no-printer" or "no-default" (that message box, no beep).
+int ClickPrint(TForm1& form, const std::vector<std::string>& before, int& beeps,
+               const QString& outcome) {
+  beeps = 0;
   form.bDruck->click();
   Settle();
 
@@ -109,16 +98,53 @@ int Print(const QString& display, const QString& outdir, const QString& expect) 
 
   if (form.StepLines() != before) return Fail(QStringLiteral("printing changed the display"));
   if (beeps != 0) return Fail(QStringLiteral("%1 beep(s)").arg(beeps));
-  if (expect == QLatin1String("printed")) {
+  if (outcome == QLatin1String("printed")) {
     if (!boxes.isEmpty()) return Fail(QStringLiteral("message box: ") + boxes.join(" | "));
+    std::printf("printed\n");
     return 0;
   }
   const QString wanted =
-      QString::fromUtf8(expect == QLatin1String("no-default") ? kalvora::kNoDefaultPrinterText
-                                                              : kalvora::kNoPrinterText);
+      QString::fromUtf8(outcome == QLatin1String("no-default") ? kalvora::kNoDefaultPrinterText
+                                                               : kalvora::kNoPrinterText);
   if (boxes != QStringList{wanted})
     return Fail(QStringLiteral("message boxes [%1], wanted [%2]").arg(boxes.join(" | "), wanted));
   std::printf("message box: %s\n", wanted.toUtf8().constData());
+  return 0;
+}
+
+int Print(const QString& display, const QString& outdir, const QString& expect) {
+  TForm1 form;
+  form.show();
+  Settle();
+  int beeps = 0;
+  QObject::connect(&form, &TForm1::Beeped, [&beeps] { ++beeps; });
+
+  if (display == QLatin1String("steps")) {
+    FillSteps(form);
+  } else if (display == QLatin1String("long_lines")) {
+    FillLongLines(form);
+  } else {
+    form.mTerme->setPlainText(QStringLiteral("(1+2)*3\n3*3\n9"));
+  }
+  const std::vector<std::string> before = form.StepLines();
+  if (display == QLatin1String("steps") && before.size() < 6)
+    return Fail(QStringLiteral("the step button gave too few lines: %1").arg(before.size()));
+
+  QFile out(outdir + QStringLiteral("/expected.txt"));
+  if (!out.open(QIODevice::WriteOnly)) return Fail(QStringLiteral("cannot write expected.txt"));
+  for (const std::string& line : before) {
+    out.write(line.data(), static_cast<qint64>(line.size()));
+    out.write("\n");
+  }
+  out.close();
+
+  // One click per expected outcome; between clicks the script's command changes the print
+  // system, and the next click must see the change.
+  const QStringList outcomes = expect.split(QLatin1Char(','));
+  for (qsizetype i = 0; i < outcomes.size(); ++i) {
+    if (i > 0 && !Between()) return Fail(QStringLiteral("the command between clicks failed"));
+    if (const int rc = ClickPrint(form, before, beeps, outcomes[i]); rc != 0) return rc;
+  }
   return 0;
 }
 
