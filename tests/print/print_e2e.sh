@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Prints from the real window through a private CUPS daemon and checks what arrived.
 #   print_e2e.sh <driver> <work dir> <scenario>
-# scenario: steps | long_lines | no_queue | no_default | no_daemon
+# scenario: steps | long_lines | no_queue | no_default | io_error | no_daemon
 # The daemon has its own configuration, spool and socket under <work dir>; the machine's
 # own printing set-up is neither read nor changed. Whatever this script starts, it stops.
 set -euo pipefail
@@ -145,6 +145,12 @@ case $scenario in
   no_default)
     start_daemon; add_queue
     KALVORA_E2E_BETWEEN="lpadmin -d e2e" "$driver" print few "$dir/out" no-default,printed
+    check_job rows ;;
+  io_error)
+    # The job's document has nowhere to go until the directory for temporary files exists:
+    # one beep, no message, nothing spooled; then the next click prints.
+    start_daemon; add_queue; lpadmin -d e2e
+    TMPDIR=$dir/later KALVORA_E2E_BETWEEN="mkdir $dir/later" "$driver" print few "$dir/out" beep,printed
     check_job rows ;;
   no_daemon)
     "$driver" print few "$dir/out" no-printer ;;

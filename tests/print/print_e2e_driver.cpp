@@ -3,7 +3,8 @@
 //
 //   print_e2e_driver print <display> <outdir> <expect>
 //     display: steps | long_lines | few
-//     expect: outcomes of successive clicks, comma-separated: printed, no-printer, no-default;
+//     expect: outcomes of successive clicks, comma-separated: printed, beep, no-printer,
+//     no-default;
 //     before every click but the first, the command in KALVORA_E2E_BETWEEN runs.
 //     Fills the step display, clicks "&Drucken", checks the message box and the beeps
 //     against <expect>, and writes the display's lines to <outdir>/expected.txt.
@@ -80,7 +81,8 @@ bool Between() {
 }
 
 // Clicks "&Drucken" once and checks the outcome: "printed" (no message box, no beep),
-// "no-printer" or "no-default" (that message box, no beep).
+// "beep" (one beep, no message box), "no-printer" or "no-default" (that message box, no
+// beep).
 int ClickPrint(TForm1& form, const std::vector<std::string>& before, int& beeps,
                const QString& outcome) {
   beeps = 0;
@@ -97,6 +99,12 @@ int ClickPrint(TForm1& form, const std::vector<std::string>& before, int& beeps,
   Settle();
 
   if (form.StepLines() != before) return Fail(QStringLiteral("printing changed the display"));
+  if (outcome == QLatin1String("beep")) {
+    if (!boxes.isEmpty()) return Fail(QStringLiteral("message box: ") + boxes.join(" | "));
+    if (beeps != 1) return Fail(QStringLiteral("%1 beep(s), wanted 1").arg(beeps));
+    std::printf("one beep\n");
+    return 0;
+  }
   if (beeps != 0) return Fail(QStringLiteral("%1 beep(s)").arg(beeps));
   if (outcome == QLatin1String("printed")) {
     if (!boxes.isEmpty()) return Fail(QStringLiteral("message box: ") + boxes.join(" | "));
