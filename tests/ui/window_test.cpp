@@ -134,6 +134,8 @@ class TWindowTest : public QObject {
       QCOMPARE(hidden->focusPolicy(), Qt::NoFocus);
     }
     QCOMPARE(beeps->count(), 0);
+    if (QFile::exists(QStringLiteral(":/kalvora/icon/kalvora.svg")))
+      QVERIFY(!form->windowIcon().isNull());
   }
 
   void outerSizeAndPlace() {
