@@ -409,7 +409,7 @@ class TWindowTest : public QObject {
     QTest::newRow("variable stays")
         << "x+1" << QList<QStringList>{{"x+1", "|", "x+1", "1", on}, {"x+1", "|", "x+1", "1", on}}
         << 0;
-    QTest::newRow("sound answers amended")
+    QTest::newRow("negative operand bracketed alone")
         << "2*-3+1"
         << QList<QStringList>{{"2*(-3)+1", "|", "(-6)+1", "-5", on},
                               {"(-6)+1", "|", "(-5)", "-5", on},
