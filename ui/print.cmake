@@ -8,9 +8,10 @@ endif()
 
 if(KALVORA_WITH_QT AND NOT TARGET kalvora_print)
   find_package(Qt6 REQUIRED COMPONENTS Gui PrintSupport)
+  find_package(Cups REQUIRED)
   add_library(kalvora_print STATIC ${CMAKE_CURRENT_LIST_DIR}/printer_channel.cpp)
   target_link_libraries(kalvora_print PUBLIC kalvora_print_steps PRIVATE Qt6::Gui
-                        Qt6::PrintSupport)
+                        Qt6::PrintSupport Cups::Cups)
   if(TARGET kalvora_window)
     target_link_libraries(kalvora_window PUBLIC kalvora_print)
   endif()

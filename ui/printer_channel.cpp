@@ -13,6 +13,8 @@
 #include <QTextLayout>
 #include <QTextOption>
 
+#include <cups/cups.h>
+
 namespace kalvora {
 
 struct TQtPrinterChannel::TJob {
@@ -126,10 +128,16 @@ void TQtPrinterChannel::WriteLine(const std::string& line) {
 void TQtPrinterChannel::Close() {
   if (!job_) throw TPrintIoError("Der Drucker ist nicht geöffnet.");
   std::unique_ptr<TJob> job = std::move(job_);
-  // Ending the painter hands the finished document to the print system.
+  // Ending the painter hands the finished document to CUPS, on this thread, without telling
+  // whether CUPS took it (a queue that rejects jobs, a daemon gone meanwhile); CUPS keeps
+  // the outcome of the thread's last request.
   const bool ended = job->painter.end();
   if (!ended || job->printer.printerState() == QPrinter::Error) {
     throw TPrintIoError("Der Druckauftrag konnte nicht abgeschlossen werden.");
+  }
+  if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    throw TPrintIoError(std::string("Der Drucker hat den Auftrag nicht angenommen: ") +
+                        cupsLastErrorString());
   }
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Prints from the real window through a private CUPS daemon and checks what arrived.
 #   print_e2e.sh <driver> <work dir> <scenario>
-# scenario: steps | long_lines | no_queue | no_default | io_error | no_daemon
+# scenario: steps | long_lines | no_queue | no_default | io_error | rejected |
+#           no_daemon
 # The daemon has its own configuration, spool and socket under <work dir>; the machine's
 # own printing set-up is neither read nor changed. Whatever this script starts, it stops.
 set -euo pipefail
@@ -151,6 +152,12 @@ case $scenario in
     # one beep, no message, nothing spooled; then the next click prints.
     start_daemon; add_queue; lpadmin -d e2e
     TMPDIR=$dir/later KALVORA_E2E_BETWEEN="mkdir $dir/later" "$driver" print few "$dir/out" beep,printed
+    check_job rows ;;
+  rejected)
+    # The queue does not accept jobs: handing the document over fails. One beep, no
+    # message; once the queue accepts jobs again the next click prints.
+    start_daemon; add_queue; lpadmin -d e2e; cupsreject e2e
+    KALVORA_E2E_BETWEEN="cupsaccept e2e" "$driver" print few "$dir/out" beep,printed
     check_job rows ;;
   no_daemon)
     "$driver" print few "$dir/out" no-printer ;;
