@@ -164,6 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
         TNamesCase{"", "y", "+5", 0, 0, {"LoadVar1", "Push", "5", "+", "Stop"}},
         // a name that holds a digit never matches
         TNamesCase{"x1", "y", "x1", 2, 2, {"Stop"}},
+        // only "a" to "z" are letters of a name; other bytes are never upper-cased into one
+        TNamesCase{"\xE4", "y", "\xE4", 2, 1, {"Stop"}},
         TNamesCase{"Rate", "Zins", "rate*ZINS", 0, 0, {"LoadVar1", "LoadVar2", "*", "Stop"}}));
 
 std::vector<uint8_t> Bytes(std::initializer_list<int> values) {
