@@ -378,6 +378,22 @@ class TWindowTest : public QObject {
     QVERIFY(!form->Berechne->isEnabled());
   }
 
+  void stepLineFollowsTypedLines_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("no line break at the end") << "notiz";
+    QTest::newRow("line break at the end") << "notiz\n";
+  }
+
+  void stepLineFollowsTypedLines() {
+    // Like a memo's line list: the step's line comes right after the typed ones.
+    QFETCH(QString, typed);
+    form->mTerme->setPlainText(typed);
+    EnterTerm(QStringLiteral("1+1"));
+    ClickStep();
+    QCOMPARE(Lines(form->mTerme), QStringList({"notiz", "1+1"}));
+    QCOMPARE(form->StepLines(), (std::vector<std::string>{"notiz", "1+1"}));
+  }
+
   void workedClicks_data() {
     QTest::addColumn<QString>("term");
     // Per click: the lines it appends, then eTerm, eWert and the button afterwards.
