@@ -9,7 +9,7 @@ set -euo pipefail
 
 driver=$1
 scenario=$3
-dir=$2/$scenario
+dir=$(realpath -m "$2")/$scenario
 export PATH="$PATH:/usr/sbin:/sbin"
 
 for tool in cupsd lpadmin lpstat pdftotext pdfinfo; do
@@ -43,6 +43,8 @@ export CUPS_SERVERROOT=$dir/etc
 export HOME=$dir/home
 unset LPDEST PRINTER
 export QT_QPA_PLATFORM=offscreen
+
+driver() { timeout 60 "$driver" "$@"; }
 
 # Bounded wait: wait_for <seconds> <command...>
 wait_for() {
@@ -87,9 +89,10 @@ PreserveJobHistory Yes
   Allow all
 </Location>
 CONF
-  cupsd -f -c "$dir/etc/cupsd.conf" -s "$dir/etc/cups-files.conf" >"$dir/log/cupsd.out" 2>&1 &
+  # Under timeout, so that it cannot outlive a test run that was killed outright.
+  timeout 280 cupsd -f -c "$dir/etc/cupsd.conf" -s "$dir/etc/cups-files.conf" >"$dir/log/cupsd.out" 2>&1 &
   daemon_pid=$!
-  if ! wait_for 20 lpstat -r; then
+  if ! wait_for 20 bash -c 'lpstat -r | grep -qx "scheduler is running"'; then
     echo "FAIL: the private cupsd did not come up"
     cat "$dir/log/cupsd.out" "$dir/log/error_log" 2>/dev/null | tail -20
     exit 1
@@ -125,42 +128,42 @@ check_job() {
   pages=$(pdfinfo "$doc" | sed -n 's/^Pages: *//p')
   echo "job $job: $pages page(s)"
   if [ "$mode" = unwrapped ] && [ "$pages" -le 1 ]; then echo "FAIL: only $pages page"; exit 1; fi
-  "$driver" check "$doc" "$dir/out/expected.txt" "$mode"
+  driver check "$doc" "$dir/out/expected.txt" "$mode"
 }
 
 case $scenario in
   steps)
     start_daemon; add_queue; lpadmin -d e2e
-    "$driver" print steps "$dir/out" printed
+    driver print steps "$dir/out" printed
     check_job rows ;;
   long_lines)
     start_daemon; add_queue; lpadmin -d e2e
-    "$driver" print long_lines "$dir/out" printed
+    driver print long_lines "$dir/out" printed
     check_job unwrapped ;;
   no_queue)
     # Then a queue is set up while the window stays open: the next click prints.
     start_daemon
     KALVORA_E2E_BETWEEN="lpadmin -p e2e -E -v file:/dev/null && lpadmin -d e2e" \
-      "$driver" print few "$dir/out" no-printer,printed
+      driver print few "$dir/out" no-printer,printed
     check_job rows ;;
   no_default)
     start_daemon; add_queue
-    KALVORA_E2E_BETWEEN="lpadmin -d e2e" "$driver" print few "$dir/out" no-default,printed
+    KALVORA_E2E_BETWEEN="lpadmin -d e2e" driver print few "$dir/out" no-default,printed
     check_job rows ;;
   io_error)
     # The job's document has nowhere to go until the directory for temporary files exists:
     # one beep, no message, nothing spooled; then the next click prints.
     start_daemon; add_queue; lpadmin -d e2e
-    TMPDIR=$dir/later KALVORA_E2E_BETWEEN="mkdir $dir/later" "$driver" print few "$dir/out" beep,printed
+    TMPDIR=$dir/later KALVORA_E2E_BETWEEN="mkdir $dir/later" driver print few "$dir/out" beep,printed
     check_job rows ;;
   rejected)
     # The queue does not accept jobs: handing the document over fails. One beep, no
     # message; once the queue accepts jobs again the next click prints.
     start_daemon; add_queue; lpadmin -d e2e; cupsreject e2e
-    KALVORA_E2E_BETWEEN="cupsaccept e2e" "$driver" print few "$dir/out" beep,printed
+    KALVORA_E2E_BETWEEN="cupsaccept e2e" driver print few "$dir/out" beep,printed
     check_job rows ;;
   no_daemon)
-    "$driver" print few "$dir/out" no-printer ;;
+    driver print few "$dir/out" no-printer ;;
   *)
     echo "unknown scenario $scenario"; exit 2 ;;
 esac
