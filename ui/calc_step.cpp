@@ -38,8 +38,11 @@ int32_t Evaluate(const TReadyOperation& op, TStepControls& controls) {
     default:
       if (b == 0) throw TEngineError(kDivisionByZero);
       if (a % b != 0) {
-        controls.AppendStepLine(kUnevenDivision1);
-        controls.AppendStepLine(kUnevenDivision2);
+        // Built once: the lines are longer than a string keeps without the heap.
+        static const std::string line1 = kUnevenDivision1;
+        static const std::string line2 = kUnevenDivision2;
+        controls.AppendStepLine(line1);
+        controls.AppendStepLine(line2);
       }
       return Exact(a / b);
   }
