@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QMarginsF>
 #include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -76,6 +77,8 @@ void TQtPrinterChannel::Open() {
   }
   printer.setDocName(QString::fromUtf8(kPrintJobName));
   printer.setCreator(QString::fromUtf8(kPrintJobName));
+  // The paper the printer is set up for; A4 when it names none.
+  if (const QPageSize paper = info.defaultPageSize(); paper.isValid()) printer.setPageSize(paper);
   printer.setFullPage(false);
   printer.setPageMargins(QMarginsF(kPrintMarginMm, kPrintMarginMm, kPrintMarginMm, kPrintMarginMm),
                          QPageLayout::Millimeter);
