@@ -33,7 +33,9 @@ struct TWorkedTerm {
   std::vector<TWorkedClick> Clicks;
 };
 
-void PrintTo(const TWorkedTerm& row, std::ostream* os) { *os << "«" << row.Typed << "»"; }
+void PrintTo(const TWorkedTerm& row, std::ostream* os) {
+  *os << "«" << row.Typed << "»";
+}
 
 class WorkedClicks : public ::testing::TestWithParam<TWorkedTerm> {};
 
@@ -78,9 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {{{"3*(4-6)"}, "3*(-2)", "-6", true},
                      {{"3*(-2)"}, "(-6)", "-6", true},
                      {{"-6"}, "(-6)", "-6", false}}},
-        TWorkedTerm{"5/0",
-                    {{{"5/0"}, "5/0", "", true, 0, kDivZero},
-                     {{"5/0"}, "5/0", "", true, 0, kDivZero}}},
+        TWorkedTerm{
+            "5/0",
+            {{{"5/0"}, "5/0", "", true, 0, kDivZero}, {{"5/0"}, "5/0", "", true, 0, kDivZero}}},
         TWorkedTerm{"x+1", {{{"x+1"}, "x+1", "1", true}, {{"x+1"}, "x+1", "1", true}}},
         TWorkedTerm{"2*3+5/0",
                     {{{"2*3+5/0"}, "6+5/0", "", true, 0, kDivZero},
@@ -95,8 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"-4"}, "(-4)", "-4", false}}},
         TWorkedTerm{"((5))", {{{"(5)"}, "((5))", "", false}}},
         TWorkedTerm{"-3", {{{"-3"}, "(-3)", "", false}}},
-        TWorkedTerm{"(5)", {{{"5"}, "(5)", "", false}}},
-        TWorkedTerm{"", {{{}, "", "", true, 1}}},
+        TWorkedTerm{"(5)", {{{"5"}, "(5)", "", false}}}, TWorkedTerm{"", {{{}, "", "", true, 1}}},
         TWorkedTerm{"2*-3+1",
                     {{{"2*(-3)+1"}, "(-6)+1", "-5", true},
                      {{"(-6)+1"}, "(-5)", "-5", true},
@@ -110,23 +111,19 @@ INSTANTIATE_TEST_SUITE_P(
         TWorkedTerm{"7/2+",
                     {{{"7/2+", D1, D2, ErrorLine(5, kOperandExpected)}, "7/2+", "", false, 1}}},
         // The ready sum is computed, but after a compile error the term is only bracketed.
-        TWorkedTerm{"1+-2+-3+",
-                    {{{"1+(-2)+-3+", ErrorLine(11, kOperandExpected)},
-                      "1+(-2)+(-3)+",
-                      "",
-                      false,
-                      1}}},
+        TWorkedTerm{
+            "1+-2+-3+",
+            {{{"1+(-2)+-3+", ErrorLine(11, kOperandExpected)}, "1+(-2)+(-3)+", "", false, 1}}},
         TWorkedTerm{"2 + 3",
                     {{{"2 + 3", ErrorLine(2, "Operator erwartet")}, "2 + 3", "", false, 1}}},
         TWorkedTerm{"2*3)", {{{"2*3)", ErrorLine(4, "Klammer-Fehler")}, "2*3)", "", false, 1}}},
         TWorkedTerm{"(5)(6)",
                     {{{"(5)(6)", ErrorLine(4, "Operator erwartet")}, "(5)(6)", "", false, 1}}},
-        TWorkedTerm{"2(3)",
-                    {{{"2(3)", ErrorLine(2, "Operator erwartet")}, "2(3)", "", false, 1}}},
+        TWorkedTerm{"2(3)", {{{"2(3)", ErrorLine(2, "Operator erwartet")}, "2(3)", "", false, 1}}},
         TWorkedTerm{"1/x", {{{"1/x"}, "1/x", "", true, 1}}},
-        TWorkedTerm{"5/(2-2)",
-                    {{{"5/(2-2)"}, "5/(0)", "", true, 1},
-                     {{"5/0"}, "5/(0)", "", true, 0, kDivZero}}},
+        TWorkedTerm{
+            "5/(2-2)",
+            {{{"5/(2-2)"}, "5/(0)", "", true, 1}, {{"5/0"}, "5/(0)", "", true, 0, kDivZero}}},
         TWorkedTerm{"99999*99999", {{{"99999*99999"}, "99999*99999", "", true, 0, kOverflow}}},
         TWorkedTerm{"2147483647+1", {{{"2147483647+1"}, "2147483647+1", "", true, 0, kOverflow}}},
         TWorkedTerm{"-2147483648-1",
@@ -146,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {{{"ABS(-3)+1"}, "3+1", "4", true},
                      {{"3+1"}, "4", "4", true},
                      {{"4"}, "4", "4", false}}},
-        TWorkedTerm{"-ABS(3)", {{{"(-ABS(3))"}, "(-3)", "-3", true}, {{"-3"}, "(-3)", "-3", false}}},
+        TWorkedTerm{"-ABS(3)",
+                    {{{"(-ABS(3))"}, "(-3)", "-3", true}, {{"-3"}, "(-3)", "-3", false}}},
         TWorkedTerm{"((-1))", {{{"((-1))"}, "(-1)", "-1", true}, {{"-1"}, "(-1)", "-1", false}}},
         TWorkedTerm{"ABS(ABS(-1))",
                     {{{"ABS(ABS(-1))"}, "ABS(1)", "1", true},

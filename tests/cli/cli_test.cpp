@@ -1,0 +1,235 @@
+// kalvora-term as outside scripts see it: arguments, standard input, JSON and exit status.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+
+struct TResult {
+  int Status = -1;
+  std::string Out;
+  std::string Err;
+};
+
+std::string Quote(const std::string& arg) {
+  std::string q = "'";
+  for (char c : arg) {
+    if (c == '\'') {
+      q += "'\\''";
+    } else {
+      q += c;
+    }
+  }
+  return q + "'";
+}
+
+// Runs kalvora-term with args, feeding input to its standard input.
+TResult Invoke(const std::vector<std::string>& args, const std::string& input = "") {
+  const std::string dir = ::testing::TempDir();
+  const std::string in = dir + "/cli_in", out = dir + "/cli_out", err = dir + "/cli_err";
+  std::ofstream(in, std::ios::binary) << input;
+  std::string command = Quote(KALVORA_TERM);
+  for (const std::string& a : args)
+    command += " " + Quote(a);
+  command += " <" + in + " >" + out + " 2>" + err;
+  const int raw = std::system(command.c_str());
+  TResult r;
+  r.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::stringstream o, e;
+  o << std::ifstream(out, std::ios::binary).rdbuf();
+  e << std::ifstream(err, std::ios::binary).rdbuf();
+  r.Out = o.str();
+  r.Err = e.str();
+  return r;
+}
+
+std::vector<json> JsonLines(const std::string& text) {
+  std::vector<json> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line))
+    lines.push_back(json::parse(line));
+  return lines;
+}
+
+TEST(Cli, CompilePrintsKindPositionLengthCodeAndListing) {
+  const TResult r = Invoke({"compile", "2+3*4-5"});
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Out,
+            "{\"kind\":0,\"error_pos\":0,\"code_length\":24,"
+            "\"code\":\"020200000002030000000204000000050302050000000409\","
+            "\"listing\":[\"Push\",\"2\",\"Push\",\"3\",\"Push\",\"4\",\"*\",\"+\",\"Push\","
+            "\"5\",\"-\",\"Stop\"]}\n");
+}
+
+TEST(Cli, CompileOptions) {
+  struct TCase {
+    std::vector<std::string> Args;
+    int Kind, Pos, Length;
+    std::string Code;
+    std::vector<std::string> Listing;
+  } cases[] = {
+      {{"compile", "--", "-x"}, 0, 0, 3, "000809", {"LoadVar1", "-", "Stop"}},
+      {{"compile", "--var1", "", "+5"},
+       0,
+       0,
+       8,
+       "0002050000000309",
+       {"LoadVar1", "Push", "5", "+", "Stop"}},
+      {{"compile", "--var1", "abs", "--var2", "x", "abs*x"},
+       0,
+       0,
+       4,
+       "00010509",
+       {"LoadVar1", "LoadVar2", "*", "Stop"}},
+      // Only the bytes that fit the code area are shown, from a zero-filled area.
+      {{"compile", "--capacity", "7", "1+2"},
+       1,
+       3,
+       12,
+       "02010000000200",
+       {"Push", "1", "Push", "2", "+", "Stop"}},
+      {{"compile", "--capacity", "0", "x"}, 1, 2, 2, "", {"LoadVar1", "Stop"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Args.back());
+    const TResult r = Invoke(c.Args);
+    ASSERT_EQ(r.Status, c.Kind == 0 ? 0 : 1) << r.Err;
+    const json j = json::parse(r.Out);
+    EXPECT_EQ(j["kind"], c.Kind);
+    EXPECT_EQ(j["error_pos"], c.Pos);
+    EXPECT_EQ(j["code_length"], c.Length);
+    EXPECT_EQ(j["code"], c.Code);
+    EXPECT_EQ(j["listing"], json(c.Listing));
+  }
+}
+
+TEST(Cli, RunGivesTheValueTheErrorOrTheCompileError) {
+  struct TCase {
+    std::vector<std::string> Args;
+    std::string Out;
+    int Status;
+  } cases[] = {
+      {{"run", "2*3+4*5"}, "{\"value\":26}\n", 0},
+      {{"run", "--x", "1", "--y", "2", "x+y*2"}, "{\"value\":5}\n", 0},
+      {{"run", "2147483647+1"}, "{\"value\":-2147483648}\n", 0},
+      {{"run", "5/x"}, "{\"error\":\"Division durch Null\"}\n", 1},
+      {{"run", "--x=-2147483648", "x/(0-1)"},
+       "{\"error\":\"Integer\xC3\xBC"
+       "berlauf\"}\n",
+       1},
+      {{"run", "2+"}, "{\"kind\":6,\"error_pos\":3}\n", 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Args.back());
+    const TResult r = Invoke(c.Args);
+    EXPECT_EQ(r.Out, c.Out);
+    EXPECT_EQ(r.Status, c.Status);
+  }
+}
+
+TEST(Cli, StandardInputGivesOneObjectPerLine) {
+  const TResult r = Invoke({"run", "-"}, "1+1\n2*\r\n\n7/2");
+  ASSERT_EQ(r.Status, 1);
+  const std::vector<json> lines = JsonLines(r.Out);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], json({{"value", 2}}));
+  // Only the "\n" is removed: the carriage return is part of the term.
+  EXPECT_EQ(lines[1], json({{"kind", 4}, {"error_pos", 3}}));
+  EXPECT_EQ(lines[2], json({{"kind", 6}, {"error_pos", 1}}));
+  EXPECT_EQ(lines[3], json({{"value", 3}}));
+}
+
+TEST(Cli, StepsAsJsonRecordEveryClick) {
+  const TResult r = Invoke({"steps", "--json", "7-10"});
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  const json want = json::parse(R"j({"term":"7-10","clicks":[
+      {"lines":["7-10"],"eTerm":"(-3)","eWert":"-3","enabled":true,"beeps":0,"message":null},
+      {"lines":["-3"],"eTerm":"(-3)","eWert":"-3","enabled":false,"beeps":0,"message":null}]})j");
+  EXPECT_EQ(json::parse(r.Out), want);
+}
+
+TEST(Cli, StepsEndAtAFixedPointAnErrorLineOrAMessage) {
+  struct TCase {
+    std::string Term;
+    int Clicks;
+    int Status;
+    std::string LastMessage;
+  } cases[] = {
+      {"0x10+1+x", 2, 0, ""},  // «17+x» stays «17+x»
+      {"2*3+5/0", 1, 1, "Division durch Null"},
+      {"2+", 1, 1, ""},
+      {"1/x", 1, 0, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Term);
+    const TResult r = Invoke({"steps", "--json", c.Term});
+    EXPECT_EQ(r.Status, c.Status);
+    const json j = json::parse(r.Out);
+    ASSERT_EQ(j["clicks"].size(), static_cast<size_t>(c.Clicks));
+    const json& last = j["clicks"].back();
+    if (c.LastMessage.empty()) {
+      EXPECT_TRUE(last["message"].is_null());
+    } else {
+      EXPECT_EQ(last["message"], c.LastMessage);
+    }
+  }
+}
+
+TEST(Cli, StepsForPeoplePrintTheDisplayAndTheMessageOnStderr) {
+  const TResult ok = Invoke({"steps", "2*3+4*5"});
+  EXPECT_EQ(ok.Status, 0);
+  EXPECT_EQ(ok.Out, "2*3+4*5\n6+20\n26\n");
+  const TResult fault = Invoke({"steps", "6/4+1/0"});
+  EXPECT_EQ(fault.Status, 1);
+  EXPECT_EQ(fault.Out, "6/4+1/0\nDivision geht nicht auf!\nRest wird weggelassen!\n");
+  EXPECT_EQ(fault.Err, "Fehler: Division durch Null\n");
+}
+
+TEST(Cli, TextsThatAreNotUtf8AreWrittenByteForByte) {
+  const TResult r = Invoke({"steps", "--json", "-"}, std::string("1+\xE4\n2+\xC3\xA4\n"));
+  const std::vector<json> lines = JsonLines(r.Out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["term"], "1+\xC3\xA4");  // the byte E4 as U+00E4
+  EXPECT_EQ(lines[1]["term"], "2+\xC3\xA4");  // valid UTF-8 as it is
+  EXPECT_EQ(lines[0]["clicks"][0]["lines"][0], "1+\xC3\xA4");
+}
+
+TEST(Cli, BadArgumentsGiveOneLineOnStderrAndStatusTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"compile"},
+      {"compile", "--capacity", "1025", "1"},
+      {"compile", "--capacity", "-1", "1"},
+      {"run", "--x", "9999999999", "1"},
+      {"run", "--x", "abc", "1"},
+      {"frobnicate", "1"},
+      {"steps", "1", "2"},
+  };
+  for (const auto& args : cases) {
+    const TResult r = Invoke(args);
+    EXPECT_EQ(r.Status, 2) << (args.empty() ? "" : args[0]);
+    EXPECT_TRUE(r.Out.empty());
+    ASSERT_FALSE(r.Err.empty());
+    EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << r.Err;
+  }
+}
+
+TEST(Cli, HelpAndVersion) {
+  const TResult help = Invoke({"--help"});
+  EXPECT_EQ(help.Status, 0);
+  EXPECT_NE(help.Out.find("compile"), std::string::npos);
+  const TResult version = Invoke({"--version"});
+  EXPECT_EQ(version.Status, 0);
+  EXPECT_EQ(version.Out.rfind("kalvora-term ", 0), 0u);
+}
+
+}  // namespace
