@@ -55,7 +55,7 @@ struct TCompileCase {
 };
 
 void PrintTo(const TCompileCase& c, std::ostream* os) {
-  *os << "«" << c.Term << "»";
+  *os << test::Shown(c.Term);
 }
 
 class CompileTableTest : public testing::TestWithParam<TCompileCase> {};
@@ -139,7 +139,7 @@ struct TNamesCase {
 };
 
 void PrintTo(const TNamesCase& c, std::ostream* os) {
-  *os << "«" << c.Term << "» with «" << c.Var1 << "», «" << c.Var2 << "»";
+  *os << test::Shown(c.Term) << " with " << test::Shown(c.Var1) << ", " << test::Shown(c.Var2);
 }
 
 class VariableNamesTest : public testing::TestWithParam<TNamesCase> {};
@@ -179,6 +179,10 @@ struct TBytesCase {
   std::string Term;
   std::vector<uint8_t> Code;
 };
+
+void PrintTo(const TBytesCase& c, std::ostream* os) {
+  *os << test::Shown(c.Term);
+}
 
 class CodeBytesTest : public testing::TestWithParam<TBytesCase> {};
 
@@ -322,7 +326,7 @@ struct TSpanCase {
 };
 
 void PrintTo(const TSpanCase& c, std::ostream* os) {
-  *os << "«" << c.Term << "»";
+  *os << test::Shown(c.Term);
 }
 
 class UnitSpanTest : public testing::TestWithParam<TSpanCase> {};

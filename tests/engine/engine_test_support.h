@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,27 @@ struct TCompiled {
     return texts;
   }
 };
+
+// A term as test output and test names show it: printable ASCII as it is, any other byte as
+// \xHH, long texts cut short with their length.
+inline std::string Shown(std::string_view text) {
+  std::string shown = "«";
+  size_t count = 0;
+  for (unsigned char ch : text) {
+    if (count++ == 24 && text.size() > 32) {
+      shown += "…(" + std::to_string(text.size()) + " bytes)";
+      break;
+    }
+    if (ch >= 0x20 && ch < 0x7F) {
+      shown += static_cast<char>(ch);
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", ch);
+      shown += escaped;
+    }
+  }
+  return shown + "»";
+}
 
 inline constexpr uint8_t kUntouched = 0xA5;
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/term_engine.h"
+#include "engine_test_support.h"
 
 namespace kalvora {
 namespace {
@@ -15,6 +16,10 @@ struct TScanCase {
   int32_t Value;
   int32_t Stop;
 };
+
+void PrintTo(const TScanCase& c, std::ostream* os) {
+  *os << test::Shown(c.Text);
+}
 
 class ScanIntegerTest : public testing::TestWithParam<TScanCase> {};
 

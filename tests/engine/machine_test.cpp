@@ -29,7 +29,7 @@ struct TRunCase {
 };
 
 void PrintTo(const TRunCase& c, std::ostream* os) {
-  *os << "«" << c.Term << "» with (" << c.X << ", " << c.Y << ")";
+  *os << test::Shown(c.Term) << " with (" << c.X << ", " << c.Y << ")";
 }
 
 class RunCompiledTest : public testing::TestWithParam<TRunCase> {};

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/term_engine.h"
+#include "engine_test_support.h"
 
 namespace kalvora {
 namespace {
@@ -16,7 +17,7 @@ struct TTextCase {
 };
 
 void PrintTo(const TTextCase& c, std::ostream* os) {
-  *os << "«" << c.Text << "»";
+  *os << test::Shown(c.Text);
 }
 
 class BracketFirstNegativeTest : public testing::TestWithParam<TTextCase> {};
@@ -78,6 +79,10 @@ struct TCheckCase {
   int32_t Value;
 };
 
+void PrintTo(const TCheckCase& c, std::ostream* os) {
+  *os << test::Shown(c.Text);
+}
+
 class CheckIntegerTest : public testing::TestWithParam<TCheckCase> {};
 
 TEST_P(CheckIntegerTest, StatusAndValue) {
@@ -101,6 +106,10 @@ struct TPosCase {
   int32_t Start;
   int32_t Result;
 };
+
+void PrintTo(const TPosCase& c, std::ostream* os) {
+  *os << test::Shown(c.Pattern) << " in " << test::Shown(c.Text) << " from " << c.Start;
+}
 
 class PosFromTest : public testing::TestWithParam<TPosCase> {};
 

@@ -30,7 +30,7 @@ struct TSearchCase {
 };
 
 void PrintTo(const TSearchCase& c, std::ostream* os) {
-  *os << "«" << c.Term << "»";
+  *os << test::Shown(c.Term);
 }
 
 class ReadySearchTest : public testing::TestWithParam<TSearchCase> {};
@@ -100,7 +100,7 @@ struct TDescribeCase {
 };
 
 void PrintTo(const TDescribeCase& c, std::ostream* os) {
-  *os << "«" << c.Term << "» at " << c.K;
+  *os << test::Shown(c.Term) << " at " << c.K;
 }
 
 class DescribeReadyOperationTest : public testing::TestWithParam<TDescribeCase> {};
