@@ -105,7 +105,7 @@ EOF
 }
 
 step_validate() {
-  need dpkg-deb desktop-file-validate appstreamcli
+  need dpkg-deb desktop-file-validate appstreamcli man col
   the_deb
   unpack
   local root=$work/root desktop=$work/root/usr/share/applications/$app_id.desktop
@@ -137,6 +137,21 @@ EOF
   for size in 48 64 128; do
     png=$root/usr/share/icons/hicolor/${size}x${size}/apps/kalvora.png
     file -b "$png" | grep -q "PNG image data, $size x $size," || fail "$png is not $size x $size"
+  done
+
+  # The manual page of kalvora-term names every command and option that its --help names.
+  local term=$root/usr/bin/kalvora-term manual commands command option
+  manual=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$root/usr/share/man/man1/kalvora-term.1.gz" | col -b)
+  commands=$("$term" --help | awk '/^Subcommands:/ { on = 1; next } on && NF { print $1 }')
+  [ -n "$commands" ] || fail "kalvora-term --help lists no commands"
+  for command in $commands; do
+    grep -qE "kalvora-term $command( |$)" <<<"$manual" ||
+      fail "the manual page lacks the command $command"
+    for option in $("$term" "$command" --help | grep -oE -- '(^| |,)--?[a-z][a-z0-9-]*' |
+      tr -d ' ,' | sort -u); do
+      grep -qF -- "$option" <<<"$manual" ||
+        fail "the manual page lacks $option of $command"
+    done
   done
 
   # The manual pages format without complaint.
