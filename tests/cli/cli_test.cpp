@@ -1,6 +1,7 @@
 // kalvora-term as outside scripts see it: arguments, standard input, JSON and exit status.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -33,8 +34,11 @@ std::string Quote(const std::string& arg) {
 
 // Runs kalvora-term with args, feeding input to its standard input.
 TResult Invoke(const std::vector<std::string>& args, const std::string& input = "") {
-  const std::string dir = ::testing::TempDir();
-  const std::string in = dir + "/cli_in", out = dir + "/cli_out", err = dir + "/cli_err";
+  // CTest runs the cases as parallel processes: each invocation gets files of its own.
+  static int calls = 0;
+  const std::string base = ::testing::TempDir() + "/kalvora_cli_" + std::to_string(getpid()) + "_" +
+                           std::to_string(++calls);
+  const std::string in = base + ".in", out = base + ".out", err = base + ".err";
   std::ofstream(in, std::ios::binary) << input;
   std::string command = Quote(KALVORA_TERM);
   for (const std::string& a : args)
@@ -48,6 +52,8 @@ TResult Invoke(const std::vector<std::string>& args, const std::string& input = 
   e << std::ifstream(err, std::ios::binary).rdbuf();
   r.Out = o.str();
   r.Err = e.str();
+  for (const std::string& f : {in, out, err})
+    std::remove(f.c_str());
   return r;
 }
 
