@@ -50,7 +50,7 @@ class TForm1 : public QWidget, public TStepControls {
   std::vector<std::string> StepLines() const;
 
   // What "&Drucken" does with the lines of the step display; the second argument sounds
-  // the window's beep. Empty until printing is connected: then the click does nothing.
+  // the window's beep. The window prints through PrintStepDisplay; tests put their own here.
   using TPrintHandler =
       std::function<void(const std::vector<std::string>& lines, const std::function<void()>& beep)>;
   TPrintHandler PrintHandler;
