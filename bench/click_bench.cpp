@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,6 @@
 #include "ui/main_window.h"
 
 namespace {
-
-constexpr int kRepetitions = 5;
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -38,19 +37,22 @@ void WaitUntilShown(QWidget& window) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // The clicks per paste whose median is taken; 1 for a run under a profiler.
+  const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   kalvora::InstallGermanTranslation(app);
-  int status = 0;
+
   for (const kalvora::bench::TBenchTerm& paste : kalvora::bench::Pastes()) {
     std::vector<double> click;
     std::vector<double> settled;
-    for (int i = 0; i < kRepetitions; ++i) {
+    for (int i = 0; i < repetitions; ++i) {
       // A fresh window each time: the step display and the listing memo start empty.
       kalvora::TForm1 form;
       form.show();
       WaitUntilShown(form);
       form.eTerm->setText(QString::fromStdString(paste.Text));
       QApplication::processEvents();
-      if (!form.Berechne->isEnabled() || form.eTerm->text().size() != paste.Text.size()) {
+      if (!form.Berechne->isEnabled() ||
+          static_cast<size_t>(form.eTerm->text().size()) != paste.Text.size()) {
         std::fprintf(stderr, "click_bench: the window did not take the term\n");
         return 1;
       }
@@ -66,7 +68,6 @@ int main(int argc, char** argv) {
     std::printf("window click\t%s\t%.1f ms\t-\t-\t< 100 ms\t%s\n", paste.Label.c_str(), ms,
                 ms < 100 ? "yes" : "NO");
     std::printf("window click, until painted\t%s\t%.1f ms\t-\t-\t-\t-\n", paste.Label.c_str(), all);
-    if (ms >= 100) status = 0;  // reported in the table, not an error of the benchmark
   }
-  return status;
+  return 0;
 }

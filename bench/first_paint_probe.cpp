@@ -7,10 +7,9 @@
 //   first_paint_probe [--close] -- program [arguments]
 //
 // Prints the time to the first paint in microseconds. Then, by default, the program is
-// killed and the probe exits at once (for timing the probe from outside with hyperfine);
-// with --close the window is asked to close as a user would close it (WM_DELETE_WINDOW),
-// and the probe waits for the program to end and exits with its status (for measuring
-// the program's memory with /usr/bin/time running inside it).
+// killed; with --close its window is asked to close as a user would close it
+// (WM_DELETE_WINDOW), so that it ends normally (and /usr/bin/time running it can report
+// its memory). Either way the probe waits for the program to end.
 #include <poll.h>
 #include <signal.h>
 #include <sys/types.h>
@@ -144,6 +143,8 @@ int main(int argc, char** argv) {
 
   if (!close) {
     kill(-child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
     return 0;
   }
   CloseWindow(c, painted);
