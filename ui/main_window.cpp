@@ -89,10 +89,13 @@ QLineEdit* HiddenEdit(QWidget* parent, const char* name, QRect geometry, const Q
 void AppendLines(QPlainTextEdit* memo, const QStringList& lines) {
   QTextCursor cursor(memo->document());
   cursor.movePosition(QTextCursor::End);
+  // One edit block: the memo lays out the new lines once, not once per line.
+  cursor.beginEditBlock();
   for (const QString& line : lines) {
     if (!cursor.block().text().isEmpty()) cursor.insertBlock();
     cursor.insertText(line);
   }
+  cursor.endEditBlock();
   memo->setTextCursor(cursor);
   memo->ensureCursorVisible();
 }
@@ -236,6 +239,17 @@ void TForm1::EndeClick() {
 }
 
 void TForm1::BerechneClick() {
+  // The step display shows the click's lines when the click ends, however it ends; nothing
+  // is painted in between, so only the cost of laying them out one by one is saved.
+  InClick = true;
+  struct TFlush {
+    TForm1* Form;
+    ~TFlush() {
+      Form->InClick = false;
+      if (!Form->PendingStepLines.isEmpty()) AppendLines(Form->mTerme, Form->PendingStepLines);
+      Form->PendingStepLines.clear();
+    }
+  } flush{this};
   kalvora::BerechneClick(*this, Vars);
 }
 
@@ -273,7 +287,12 @@ void TForm1::SetTermText(const std::string& text) {
 }
 
 void TForm1::AppendStepLine(const std::string& line) {
-  AppendLines(mTerme, {QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()))});
+  const QString text = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+  if (InClick) {
+    PendingStepLines.append(text);
+  } else {
+    AppendLines(mTerme, {text});
+  }
 }
 
 void TForm1::FocusSteps() {

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QString>
+#include <QStringList>
 #include <QToolButton>
 #include <QWidget>
 
@@ -102,6 +103,9 @@ class TForm1 : public QWidget, public TStepControls {
   void FitOuterSize();
 
   TEngineVars Vars;
+  // Lines a click appends to the step display, laid out once when the click ends.
+  QStringList PendingStepLines;
+  bool InClick = false;
   bool Shown = false;
   bool FrameFitted = false;
 };
