@@ -108,6 +108,13 @@ void BerechneClick(TStepControls& controls, TEngineVars& vars) {
   const bool failed = vars.ErrorPos != 0;
 
   TSubstitution substitution(vars.CurrentTerm);
+  // Shows the term as the substitutions left it and releases the listing, however the loop
+  // ends.
+  auto EndSubstitution = [&] {
+    if (substitution.Done) shown = BracketFirstNegative(failed ? bracketed : substitution.Result());
+    show();
+    vars.Listing.Clear();
+  };
   try {
     for (int32_t k = FindReadyOperation(vars.Listing, 1); k != -1;
          k = FindReadyOperation(vars.Listing, k + 1)) {
@@ -121,14 +128,10 @@ void BerechneClick(TStepControls& controls, TEngineVars& vars) {
       }
     }
   } catch (...) {
-    if (substitution.Done) shown = BracketFirstNegative(failed ? bracketed : substitution.Result());
-    show();
-    vars.Listing.Clear();
+    EndSubstitution();
     throw;
   }
-  if (substitution.Done) shown = BracketFirstNegative(failed ? bracketed : substitution.Result());
-  show();
-  vars.Listing.Clear();
+  EndSubstitution();
   controls.AppendListing(vars.ListingText);
 
   if (failed) {
