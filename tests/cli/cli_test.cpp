@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "worked_clicks.h"
+
 namespace {
 
 using nlohmann::json;
@@ -236,6 +238,40 @@ TEST(Cli, HelpAndVersion) {
   const TResult version = Invoke({"--version"});
   EXPECT_EQ(version.Status, 0);
   EXPECT_EQ(version.Out.rfind("kalvora-term ", 0), 0u);
+}
+
+// The clicks that `steps --json` makes are the worked clicks, up to where it stops.
+TEST(Cli, StepsGiveTheWorkedClicks) {
+  for (const kalvora::testing::TWorkedTerm& row : kalvora::testing::WorkedTerms()) {
+    SCOPED_TRACE("term «" + row.Typed + "»");
+    const TResult r = Invoke({"steps", "--json", "--", row.Typed});
+    const json got = json::parse(r.Out)["clicks"];
+    ASSERT_FALSE(got.empty());
+    ASSERT_LE(got.size(), row.Clicks.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      SCOPED_TRACE("click " + std::to_string(i + 1));
+      const kalvora::testing::TWorkedClick& want = row.Clicks[i];
+      EXPECT_EQ(got[i]["lines"], json(want.Lines));
+      EXPECT_EQ(got[i]["eTerm"], want.Term);
+      EXPECT_EQ(got[i]["eWert"], want.Value);
+      EXPECT_EQ(got[i]["enabled"], want.Enabled);
+      EXPECT_EQ(got[i]["beeps"], want.Beeps);
+      EXPECT_EQ(got[i]["message"], want.Message ? json(*want.Message) : json(nullptr));
+    }
+    // It stops at the first click that disables the button, shows a message, or changes
+    // nothing.
+    const json& last = got.back();
+    const bool stopped =
+        !last["enabled"].get<bool>() || !last["message"].is_null() ||
+        last["eTerm"] == (got.size() > 1 ? got[got.size() - 2]["eTerm"] : json(row.Typed));
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(r.Status,
+              !last["message"].is_null() ||
+                      (!last["enabled"].get<bool>() && !last["lines"].empty() &&
+                       last["lines"].back().get<std::string>().rfind("Fehler im Term!", 0) == 0)
+                  ? 1
+                  : 0);
+  }
 }
 
 }  // namespace
