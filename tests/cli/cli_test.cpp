@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/term_engine.h"
 #include "worked_clicks.h"
 
 namespace {
@@ -271,6 +272,117 @@ TEST(Cli, StepsGiveTheWorkedClicks) {
                        last["lines"].back().get<std::string>().rfind("Fehler im Term!", 0) == 0)
                   ? 1
                   : 0);
+  }
+}
+
+// Through standard input, compile and run give for each term exactly what the engine gives.
+TEST(Cli, CompileAndRunAgreeWithTheEngineTermForTerm) {
+  std::vector<std::string> terms = {"2+3*4-5",
+                                    "8-4-2",
+                                    "8/4/2",
+                                    "(((1)))",
+                                    "x",
+                                    "X*Y",
+                                    "-x*2",
+                                    "-2*3",
+                                    "5--3",
+                                    "ABS(-3)",
+                                    "abs(x)",
+                                    "-ABS(3)",
+                                    "-(2+3)",
+                                    "2*-(-7)",
+                                    "0x1F",
+                                    "0xFFFFFFFF",
+                                    "-2147483648",
+                                    "1/0",
+                                    "",
+                                    "2+",
+                                    "()",
+                                    "2*)",
+                                    "(2",
+                                    "(2(",
+                                    "(2+3",
+                                    "2)",
+                                    "(2))",
+                                    "2 3",
+                                    " 2",
+                                    "2(",
+                                    "x(",
+                                    "2x",
+                                    "ABS5",
+                                    "ABS",
+                                    "ABSX",
+                                    "SIN(1)",
+                                    "+5",
+                                    "2**3",
+                                    "-",
+                                    "--5",
+                                    "$1F",
+                                    "0x",
+                                    "99999999999",
+                                    "2147483648",
+                                    "0-2147483648",
+                                    "-2147483649",
+                                    "21474836490",
+                                    "0x123456789",
+                                    "2*3+4*5",
+                                    "x*2*3",
+                                    "x+y*2",
+                                    "x-y",
+                                    "-7/2",
+                                    "(0-7)/(0-2)",
+                                    "2147483647+1",
+                                    "x*y",
+                                    "-x",
+                                    "5/x",
+                                    "x/(0-1)",
+                                    "9",
+                                    std::string(254, '0') + "7",
+                                    std::string(255, '0') + "7"};
+  std::string ones = "1", xs = "x";
+  for (int i = 1; i < 171; ++i)
+    ones += "+1";
+  for (int i = 1; i < 513; ++i)
+    xs += "*x";
+  terms.push_back(ones.substr(0, ones.size() - 2));  // 170 ones
+  terms.push_back(ones);                             // 171 ones
+  terms.push_back(xs.substr(0, xs.size() - 2));      // 512 factors
+  terms.push_back(xs);                               // 513 factors
+  std::string input;
+  for (const std::string& t : terms)
+    input += t + "\n";
+
+  const std::vector<json> compiled = JsonLines(Invoke({"compile", "-"}, input).Out);
+  const std::vector<json> ran = JsonLines(Invoke({"run", "--x", "5", "--y", "-2", "-"}, input).Out);
+  ASSERT_EQ(compiled.size(), terms.size());
+  ASSERT_EQ(ran.size(), terms.size());
+  for (size_t i = 0; i < terms.size(); ++i) {
+    SCOPED_TRACE("term «" + terms[i] + "»");
+    kalvora::TEngineVars vars;
+    const int32_t kind = kalvora::Compile(terms[i], "x", "y", vars);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string code;
+    for (int32_t b = 0; b < std::min(vars.CodeLength, kalvora::kCodeCapacity); ++b) {
+      code += kHex[vars.CodeBuffer[static_cast<size_t>(b)] >> 4];
+      code += kHex[vars.CodeBuffer[static_cast<size_t>(b)] & 0xF];
+    }
+    json listing = json::array();
+    for (const auto& entry : vars.Listing.Entries)
+      listing.push_back(entry.Text);
+    EXPECT_EQ(compiled[i], json({{"kind", kind},
+                                 {"error_pos", vars.ErrorPos},
+                                 {"code_length", vars.CodeLength},
+                                 {"code", code},
+                                 {"listing", listing}}));
+    if (kind != 0) {
+      EXPECT_EQ(ran[i], json({{"kind", kind}, {"error_pos", vars.ErrorPos}}));
+      continue;
+    }
+    try {
+      EXPECT_EQ(ran[i], json({{"value", kalvora::RunCode(vars.CodeBuffer, 5, -2)}}));
+    } catch (const kalvora::TEngineError& e) {
+      EXPECT_EQ(ran[i], json({{"error", e.what()}}));
+    }
   }
 }
 
