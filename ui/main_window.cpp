@@ -2,10 +2,10 @@
 
 #include <qdrawutil.h>
 #include <QApplication>
-#include <QFile>
 #include <QFocusEvent>
 #include <QFont>
 #include <QIcon>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QMessageBox>
@@ -58,6 +58,15 @@ QFont MonoFont(int pixels) {
   return PixelFont({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
                     QStringLiteral("DejaVu Sans Mono")},
                    pixels, true);
+}
+
+// Reads an image the program carries, in a format Qt reads by itself. With the format named
+// and detection off, Qt does not load every image plugin first to ask whether it reads the
+// format better.
+QPixmap BuiltInImage(const QString& file, const char* format) {
+  QImageReader reader(file, format);
+  reader.setAutoDetectImageFormat(false);
+  return QPixmap::fromImage(reader.read());
 }
 
 QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& caption,
@@ -131,12 +140,13 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   setAutoFillBackground(true);
   resize(kOuterSize);
 
+#ifdef KALVORA_WITH_ICON
+  // PNGs in the sizes an X11 window icon carries.
   QIcon icon;
-  for (const QString& file : {QStringLiteral(":/kalvora/icon/kalvora.svg"),
-                              QStringLiteral(":/kalvora/icon/kalvora.png")}) {
-    if (QFile::exists(file)) icon.addFile(file);
-  }
-  if (!icon.isNull()) setWindowIcon(icon);
+  for (const int size : {16, 32, 64, 128})
+    icon.addPixmap(BuiltInImage(QStringLiteral(":/kalvora/icon/kalvora-%1.png").arg(size), "png"));
+  setWindowIcon(icon);
+#endif
 
   Panel1 = new TPanel(this);
   Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -198,7 +208,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   Image1->setGeometry(2, 56, 93, 33);
   Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Image1->setScaledContents(false);
-  Image1->setPixmap(QPixmap(QStringLiteral(":/kalvora/grundmenge.bmp")));
+  Image1->setPixmap(BuiltInImage(QStringLiteral(":/kalvora/grundmenge.bmp"), "bmp"));
   Image1->setAccessibleName(QStringLiteral("Grundmenge: ganze Zahlen"));
   Image1->setAccessibleDescription(
       QStringLiteral("Die Terme rechnen mit den ganzen Zahlen (G = Z)"));

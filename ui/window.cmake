@@ -17,10 +17,27 @@ if(TARGET kalvora_print)
   target_compile_definitions(kalvora_window PRIVATE KALVORA_WITH_PRINT=1)
 endif()
 
-# The program's icon, when the packaging provides one.
-if(EXISTS ${PROJECT_SOURCE_DIR}/packaging/kalvora.svg)
-  qt_add_resources(kalvora_window kalvora_icon
-    PREFIX /kalvora/icon
-    BASE ${PROJECT_SOURCE_DIR}/packaging
-    FILES ${PROJECT_SOURCE_DIR}/packaging/kalvora.svg)
+# The window icon: PNGs drawn at build time from the packaging's SVG, in the sizes the X11
+# window icon carries, so that showing the window needs no SVG support at run time.
+find_program(KALVORA_RSVG_CONVERT rsvg-convert)
+if(EXISTS ${PROJECT_SOURCE_DIR}/packaging/kalvora.svg AND KALVORA_RSVG_CONVERT)
+  set(icon_dir ${CMAKE_CURRENT_BINARY_DIR}/window_icon)
+  set(icon_files "")
+  foreach(size IN ITEMS 16 32 64 128)
+    set(png ${icon_dir}/kalvora-${size}.png)
+    add_custom_command(
+      OUTPUT ${png}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_dir}
+      COMMAND ${KALVORA_RSVG_CONVERT} -w ${size} -h ${size} -o ${png}
+              ${PROJECT_SOURCE_DIR}/packaging/kalvora.svg
+      DEPENDS ${PROJECT_SOURCE_DIR}/packaging/kalvora.svg
+      COMMENT "Window icon ${size}x${size}"
+      VERBATIM)
+    list(APPEND icon_files ${png})
+  endforeach()
+  qt_add_resources(kalvora_window kalvora_icon PREFIX /kalvora/icon BASE ${icon_dir}
+                   FILES ${icon_files})
+  target_compile_definitions(kalvora_window PRIVATE KALVORA_WITH_ICON=1)
+else()
+  message(WARNING "rsvg-convert not found: the window has no icon (scripts/deps.sh ui)")
 endif()

@@ -134,8 +134,11 @@ class TWindowTest : public QObject {
       QCOMPARE(hidden->focusPolicy(), Qt::NoFocus);
     }
     QCOMPARE(beeps->count(), 0);
-    if (QFile::exists(QStringLiteral(":/kalvora/icon/kalvora.svg")))
-      QVERIFY(!form->windowIcon().isNull());
+    // The icon in every size an X11 window icon carries, each one read.
+    if (QFile::exists(QStringLiteral(":/kalvora/icon/kalvora-16.png"))) {
+      QCOMPARE(form->windowIcon().availableSizes(),
+               (QList<QSize>{{16, 16}, {32, 32}, {64, 64}, {128, 128}}));
+    }
   }
 
   void outerSizeAndPlace() {
