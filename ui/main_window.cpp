@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QFont>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -38,27 +39,48 @@ namespace {
 
 constexpr QSize kOuterSize(566, 300);
 
-QFont PixelFont(const QStringList& families, int pixels, bool bold) {
-  QFont font;
-  font.setFamilies(families);
-  font.setPixelSize(pixels);
-  font.setBold(bold);
-  font.setStyleHint(bold ? QFont::TypeWriter : QFont::SansSerif);
-  return font;
-}
+// The window's fonts at their pixel sizes. A family that is not installed is left out of
+// the request: asking Qt for a missing family first makes it search the system's
+// substitutes for that family, anew for every size and weight, and the stand-ins named
+// after each design family are what that search finds.
+class TFonts {
+ public:
+  TFonts() : Installed(QFontDatabase::families()) {}
 
-// The window's own font and the label's: a regular proportional font.
-QFont SansFont(int pixels) {
-  return PixelFont({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")}, pixels, false);
-}
+  // The window's own font and the label's: a regular proportional font.
+  QFont Sans(int pixels) const {
+    return Pixel({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")}, pixels, false);
+  }
 
-// The term field and the step display: a bold monospaced font. Liberation Mono is
-// metric-compatible with Courier New.
-QFont MonoFont(int pixels) {
-  return PixelFont({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
-                    QStringLiteral("DejaVu Sans Mono")},
-                   pixels, true);
-}
+  // The term field and the step display: a bold monospaced font. Liberation Mono is
+  // metric-compatible with Courier New.
+  QFont Mono(int pixels) const {
+    return Pixel({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
+                  QStringLiteral("DejaVu Sans Mono")},
+                 pixels, true);
+  }
+
+  // The base-set panel's symbol font, which nothing on the panel displays.
+  QFont Symbol(int pixels) const {
+    return Pixel({QStringLiteral("Symbol erw."), QStringLiteral("DejaVu Sans")}, pixels, false);
+  }
+
+ private:
+  QStringList Installed;
+
+  QFont Pixel(const QStringList& families, int pixels, bool bold) const {
+    QStringList present;
+    for (const QString& family : families)
+      if (Installed.contains(family, Qt::CaseInsensitive)) present << family;
+    QFont font;
+    // With none of them installed, Qt looks for a stand-in by the style hint.
+    font.setFamilies(present.isEmpty() ? families : present);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    font.setStyleHint(bold ? QFont::TypeWriter : QFont::SansSerif);
+    return font;
+  }
+};
 
 // Reads an image the program carries, in a format Qt reads by itself. With the format named
 // and detection off, Qt does not load every image plugin first to ask whether it reads the
@@ -133,7 +155,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   InitWindowResources();
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Kalvora"));
-  setFont(SansFont(11));
+  const TFonts fonts;
+  setFont(fonts.Sans(11));
   QPalette face = palette();
   face.setColor(QPalette::Window, face.color(QPalette::Button));
   setPalette(face);
@@ -155,7 +178,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   Label1 = new QLabel(QStringLiteral("Term:"), Panel1);
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->setGeometry(8, 6, 50, 24);
-  Label1->setFont(SansFont(19));
+  Label1->setFont(fonts.Sans(19));
   Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
   const QString termHint =
@@ -163,7 +186,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   eTerm = new QLineEdit(Panel1);
   eTerm->setObjectName(QStringLiteral("eTerm"));
   eTerm->setGeometry(72, 8, 361, 26);
-  eTerm->setFont(MonoFont(16));
+  eTerm->setFont(fonts.Mono(16));
   eTerm->setMaxLength(32767);
   eTerm->setToolTip(termHint);
   eTerm->setAccessibleName(QStringLiteral("Term"));
@@ -175,7 +198,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   mTerme = new QPlainTextEdit(this);
   mTerme->setObjectName(QStringLiteral("mTerme"));
   mTerme->setGeometry(8, 56, 441, 209);
-  mTerme->setFont(MonoFont(19));
+  mTerme->setFont(fonts.Mono(19));
   mTerme->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   mTerme->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   mTerme->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -202,7 +225,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   Panel3 = new TPanel(this);
   Panel3->setObjectName(QStringLiteral("Panel3"));
   Panel3->setGeometry(456, 128, 97, 137);
-  Panel3->setFont(PixelFont({QStringLiteral("Symbol erw.")}, 32, false));
+  Panel3->setFont(fonts.Symbol(32));
   Image1 = new QLabel(Panel3);
   Image1->setObjectName(QStringLiteral("Image1"));
   Image1->setGeometry(2, 56, 93, 33);
