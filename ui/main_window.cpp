@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QLibrary>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPainter>
@@ -22,8 +23,9 @@
 #include <QWindow>
 
 #include <exception>
+#include <stdexcept>
 
-#ifdef KALVORA_WITH_PRINT
+#ifdef KALVORA_PRINT_MODULE
 #include "ui/printer_channel.h"
 #endif
 
@@ -90,6 +92,26 @@ QPixmap BuiltInImage(const QString& file, const char* format) {
   reader.setAutoDetectImageFormat(false);
   return QPixmap::fromImage(reader.read());
 }
+
+#ifdef KALVORA_PRINT_MODULE
+// Prints through the print module, loaded on the first print and kept for the rest of the
+// program's life. A module that cannot be loaded is reported like any other failure to
+// print, and the next click tries again.
+void PrintThroughModule(const std::vector<std::string>& lines, const std::function<void()>& beep) {
+  static TPrintModuleEntry print = nullptr;
+  if (!print) {
+    QLibrary module(QCoreApplication::applicationDirPath() +
+                    QStringLiteral("/" KALVORA_PRINT_MODULE));
+    print = reinterpret_cast<TPrintModuleEntry>(module.resolve(kPrintModuleEntry));
+    if (!print) {
+      throw std::runtime_error(QStringLiteral("Die Druckfunktion kann nicht geladen werden: %1")
+                                   .arg(module.errorString())
+                                   .toStdString());
+    }
+  }
+  print(lines, beep);
+}
+#endif
 
 QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& caption,
                          const QString& hint, const QString& accessible, int top) {
@@ -250,8 +272,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   setTabOrder(mTerme, eTerm);
   setTabOrder(eTerm, mTerme);
 
-#ifdef KALVORA_WITH_PRINT
-  PrintHandler = PrintStepDisplay;
+#ifdef KALVORA_PRINT_MODULE
+  PrintHandler = PrintThroughModule;
 #endif
 
   Connect(Berechne, &TForm1::BerechneClick);

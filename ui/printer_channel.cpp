@@ -1,6 +1,7 @@
 #include "ui/printer_channel.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -150,3 +151,10 @@ void PrintStepDisplay(const std::vector<std::string>& lines, const std::function
 }
 
 }  // namespace kalvora
+
+// The module's entry, found by name (kPrintModuleEntry); checked against its type here.
+extern "C" __attribute__((visibility("default"))) void kalvora_print_step_display(
+    const std::vector<std::string>& lines, const std::function<void()>& beep) {
+  kalvora::PrintStepDisplay(lines, beep);
+}
+static_assert(std::is_same_v<decltype(&kalvora_print_step_display), kalvora::TPrintModuleEntry>);

@@ -46,4 +46,11 @@ class TQtPrinterChannel final : public TPrinterChannel {
 // message for the window's error handler.
 void PrintStepDisplay(const std::vector<std::string>& lines, const std::function<void()>& beep);
 
+// The channel is built into the print module (kalvora_print.so), which the window loads on
+// its first print: Qt's print support and the print system's libraries then cost nothing
+// at start-up. The module's one exported function is PrintStepDisplay under this name.
+inline constexpr const char* kPrintModuleEntry = "kalvora_print_step_display";
+using TPrintModuleEntry = void (*)(const std::vector<std::string>& lines,
+                                   const std::function<void()>& beep);
+
 }  // namespace kalvora

@@ -8,13 +8,9 @@ add_library(kalvora_window STATIC
 set_target_properties(kalvora_window PROPERTIES AUTOMOC ON AUTORCC ON)
 target_link_libraries(kalvora_window PUBLIC kalvora_step Qt6::Widgets)
 
-# "&Drucken" prints through the printer channel (ui/print.cmake links it to the window).
+# "&Drucken" prints through the print module (ui/print.cmake tells the window where it is).
 if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/print.cmake)
   include(${CMAKE_CURRENT_LIST_DIR}/print.cmake)
-endif()
-if(TARGET kalvora_print)
-  target_link_libraries(kalvora_window PUBLIC kalvora_print)
-  target_compile_definitions(kalvora_window PRIVATE KALVORA_WITH_PRINT=1)
 endif()
 
 # The window icon: PNGs drawn at build time from the packaging's SVG, in the sizes the X11

@@ -2,7 +2,7 @@
 # Prints from the real window through a private CUPS daemon and checks what arrived.
 #   print_e2e.sh <driver> <work dir> <scenario>
 # scenario: steps | long_lines | no_queue | no_default | io_error | rejected |
-#           no_daemon
+#           no_daemon | no_module
 # The daemon has its own configuration, spool and socket under <work dir>; the machine's
 # own printing set-up is neither read nor changed. Whatever this script starts, it stops.
 set -euo pipefail
@@ -165,6 +165,12 @@ case $scenario in
     check_job rows ;;
   no_daemon)
     driver print few "$dir/out" no-printer ;;
+  no_module)
+    # An installation that lacks the print module: every click says so, none crashes.
+    mkdir -p "$dir/bin"
+    cp "$driver" "$dir/bin/"
+    driver=$dir/bin/$(basename "$driver")
+    driver print few "$dir/out" no-module,no-module ;;
   *)
     echo "unknown scenario $scenario"; exit 2 ;;
 esac

@@ -4,7 +4,7 @@
 //   print_e2e_driver print <display> <outdir> <expect>
 //     display: steps | long_lines | few
 //     expect: outcomes of successive clicks, comma-separated: printed, beep, no-printer,
-//     no-default;
+//     no-default, no-module (the print module is missing);
 //     before every click but the first, the command in KALVORA_E2E_BETWEEN runs.
 //     Fills the step display, clicks "&Drucken", checks the message box and the beeps
 //     against <expect>, and writes the display's lines to <outdir>/expected.txt.
@@ -81,8 +81,8 @@ bool Between() {
 }
 
 // Clicks "&Drucken" once and checks the outcome: "printed" (no message box, no beep),
-// "beep" (one beep, no message box), "no-printer" or "no-default" (that message box, no
-// beep).
+// "beep" (one beep, no message box), "no-printer", "no-default" or "no-module" (that
+// message box, no beep).
 int ClickPrint(TForm1& form, const std::vector<std::string>& before, int& beeps,
                const QString& outcome) {
   beeps = 0;
@@ -106,6 +106,14 @@ int ClickPrint(TForm1& form, const std::vector<std::string>& before, int& beeps,
     return 0;
   }
   if (beeps != 0) return Fail(QStringLiteral("%1 beep(s)").arg(beeps));
+  if (outcome == QLatin1String("no-module")) {
+    if (boxes.size() != 1 ||
+        !boxes[0].startsWith(QStringLiteral("Die Druckfunktion kann nicht geladen werden: ")))
+      return Fail(
+          QStringLiteral("message boxes [%1], wanted the missing module").arg(boxes.join(" | ")));
+    std::printf("message box: %s\n", boxes[0].toUtf8().constData());
+    return 0;
+  }
   if (outcome == QLatin1String("printed")) {
     if (!boxes.isEmpty()) return Fail(QStringLiteral("message box: ") + boxes.join(" | "));
     std::printf("printed\n");
