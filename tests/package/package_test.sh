@@ -31,6 +31,7 @@ expected_files() {
   cat <<EOF
 /usr/bin/kalvora
 /usr/bin/kalvora-term
+/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/kalvora/kalvora_print.so
 /usr/share/applications/$app_id.desktop
 /usr/share/icons/hicolor/scalable/apps/kalvora.svg
 /usr/share/icons/hicolor/48x48/apps/kalvora.png
@@ -64,7 +65,7 @@ step_build() {
 }
 
 step_contents() {
-  need dpkg-deb
+  need dpkg-deb dpkg-architecture
   the_deb
   local files missing=0
   files=$(package_files)
@@ -93,9 +94,10 @@ EOF
   local depends
   depends=$(dpkg-deb -f "$deb" Depends)
   echo "Depends: $depends"
-  # The libraries come from shlibdeps, the rest is what the program loads without linking.
-  for dep in libc6 libstdc++6 libqt6widgets6 libqt6printsupport6 fonts-dejavu-core \
-    qt6-translations-l10n libqt6svg6; do
+  # The libraries come from shlibdeps (Qt PrintSupport and CUPS through the print module),
+  # the rest is what the program loads without linking.
+  for dep in libc6 libstdc++6 libqt6widgets6 libqt6printsupport6 libcups2 fonts-dejavu-core \
+    qt6-translations-l10n; do
     tr ',' '\n' <<<"$depends" | awk '{ print $1 }' | grep -qxF "$dep" || fail "Depends lacks $dep"
   done
   local description
@@ -173,7 +175,7 @@ step_lintian() {
 }
 
 step_install() {
-  need dpkg-deb apt-get xvfb-run xwininfo xprop
+  need dpkg-deb dpkg-architecture apt-get xvfb-run xwininfo xprop ldd nm
   the_deb
   local sudo=""
   if [ "$(id -u)" -ne 0 ]; then
@@ -208,6 +210,13 @@ step_install() {
   [ "$(/usr/bin/kalvora-term --version)" = "kalvora-term $version" ] ||
     fail "the installed kalvora-term does not report version $version"
   man -w kalvora-term >/dev/null || fail "man does not find kalvora-term"
+  # The print module, which the window loads on its first print: every library it needs is
+  # installed, and it offers the window's entry.
+  local module
+  module=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/kalvora/kalvora_print.so
+  if ldd "$module" | grep 'not found'; then fail "$module lacks libraries"; fi
+  nm -D --defined-only "$module" | grep -qw kalvora_print_step_display ||
+    fail "$module does not export kalvora_print_step_display"
 
   # Start the installed window program on a virtual display; its window must appear
   # and the program must still be running two seconds later.
@@ -225,7 +234,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 sleep 2
-# The window carries the program's icon (drawn from the SVG, so the SVG support is there).
+# The window carries the program's icon.
 icon=""
 [ -n "$found" ] && xprop -id "$found" _NET_WM_ICON | grep -q 'Icon (' && icon=1
 alive=""
