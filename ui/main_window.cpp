@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QImage>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLibrary>
@@ -13,6 +14,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QResource>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStringList>
@@ -113,6 +115,20 @@ void PrintThroughModule(const std::vector<std::string>& lines, const std::functi
 }
 #endif
 
+#ifdef KALVORA_WITH_ICON
+// One size of the window icon, stored as raw premultiplied ARGB pixels in an uncompressed
+// resource: shown straight from the program's memory, nothing to decode.
+QPixmap IconPixels(const QString& file, int size) {
+  const QResource resource(file);
+  const qint64 bytes = qint64{4} * size * size;
+  if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression ||
+      resource.size() != bytes)
+    return {};
+  return QPixmap::fromImage(
+      QImage(resource.data(), size, size, 4 * size, QImage::Format_ARGB32_Premultiplied));
+}
+#endif
+
 QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& caption,
                          const QString& hint, const QString& accessible, int top) {
   auto* button = new QToolButton(parent);
@@ -186,10 +202,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   resize(kOuterSize);
 
 #ifdef KALVORA_WITH_ICON
-  // PNGs in the sizes an X11 window icon carries.
   QIcon icon;
   for (const int size : {16, 32, 64, 128})
-    icon.addPixmap(BuiltInImage(QStringLiteral(":/kalvora/icon/kalvora-%1.png").arg(size), "png"));
+    icon.addPixmap(IconPixels(QStringLiteral(":/kalvora/icon/kalvora-%1.argb").arg(size), size));
   setWindowIcon(icon);
 #endif
 

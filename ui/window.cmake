@@ -13,26 +13,31 @@ if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/print.cmake)
   include(${CMAKE_CURRENT_LIST_DIR}/print.cmake)
 endif()
 
-# The window icon: PNGs drawn at build time from the packaging's SVG, in the sizes the X11
-# window icon carries, so that showing the window needs no SVG support at run time.
+# The window icon, in the sizes the X11 window icon carries: drawn at build time from the
+# packaging's SVG and stored as raw pixels, uncompressed, so that showing the window neither
+# needs SVG support nor decodes an image.
 find_program(KALVORA_RSVG_CONVERT rsvg-convert)
 if(EXISTS ${PROJECT_SOURCE_DIR}/packaging/kalvora.svg AND KALVORA_RSVG_CONVERT)
+  add_executable(kalvora_icon_pixels ${CMAKE_CURRENT_LIST_DIR}/resources/icon_pixels.cpp)
+  target_link_libraries(kalvora_icon_pixels PRIVATE Qt6::Gui)
   set(icon_dir ${CMAKE_CURRENT_BINARY_DIR}/window_icon)
   set(icon_files "")
   foreach(size IN ITEMS 16 32 64 128)
     set(png ${icon_dir}/kalvora-${size}.png)
+    set(pixels ${icon_dir}/kalvora-${size}.argb)
     add_custom_command(
-      OUTPUT ${png}
+      OUTPUT ${pixels}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_dir}
       COMMAND ${KALVORA_RSVG_CONVERT} -w ${size} -h ${size} -o ${png}
               ${PROJECT_SOURCE_DIR}/packaging/kalvora.svg
-      DEPENDS ${PROJECT_SOURCE_DIR}/packaging/kalvora.svg
+      COMMAND kalvora_icon_pixels ${png} ${size} ${pixels}
+      DEPENDS ${PROJECT_SOURCE_DIR}/packaging/kalvora.svg kalvora_icon_pixels
       COMMENT "Window icon ${size}x${size}"
       VERBATIM)
-    list(APPEND icon_files ${png})
+    list(APPEND icon_files ${pixels})
   endforeach()
   qt_add_resources(kalvora_window kalvora_icon PREFIX /kalvora/icon BASE ${icon_dir}
-                   FILES ${icon_files})
+                   OPTIONS --no-compress FILES ${icon_files})
   target_compile_definitions(kalvora_window PRIVATE KALVORA_WITH_ICON=1)
 else()
   message(WARNING "rsvg-convert not found: the window has no icon (scripts/deps.sh ui)")

@@ -135,9 +135,15 @@ class TWindowTest : public QObject {
     }
     QCOMPARE(beeps->count(), 0);
     // The icon in every size an X11 window icon carries, each one read.
-    if (QFile::exists(QStringLiteral(":/kalvora/icon/kalvora-16.png"))) {
+    if (QFile::exists(QStringLiteral(":/kalvora/icon/kalvora-16.argb"))) {
       QCOMPARE(form->windowIcon().availableSizes(),
                (QList<QSize>{{16, 16}, {32, 32}, {64, 64}, {128, 128}}));
+      // Drawn right: a transparent corner around the opaque green slate.
+      const QImage icon = form->windowIcon().pixmap(QSize(128, 128)).toImage();
+      QCOMPARE(qAlpha(icon.pixel(0, 0)), 0);
+      const QRgb slate = icon.pixel(10, 64);
+      QCOMPARE(qAlpha(slate), 255);
+      QVERIFY2(qGreen(slate) > qRed(slate) && qGreen(slate) > qBlue(slate), "not green");
     }
   }
 
