@@ -49,7 +49,11 @@ constexpr QSize kOuterSize(566, 300);
 // after each design family are what that search finds.
 class TFonts {
  public:
-  TFonts() : Installed(QFontDatabase::families()) {}
+  TFonts() {
+    // A family that several foundries provide is listed as "Family [Foundry]".
+    for (const QString& family : QFontDatabase::families())
+      Installed << family.section(QStringLiteral(" ["), 0, 0);
+  }
 
   // The window's own font and the label's: a regular proportional font.
   QFont Sans(int pixels) const {
