@@ -9,6 +9,7 @@
 
 #include "engine/term_engine.h"
 #include "ui/calc_step.h"
+#include "ui/plain_controls.h"
 
 namespace {
 
@@ -139,27 +140,6 @@ int RunTerm(const std::string& term, int32_t x, int32_t y) {
   return status;
 }
 
-// A window without a display: the controls of the step as plain values.
-class TPlainControls : public TStepControls {
- public:
-  std::string Term;
-  std::vector<std::string> Lines;  // what the current click appended
-  std::string Value;
-  bool Enabled = true;
-  int Beeps = 0;
-
-  std::string TermText() override { return Term; }
-  void SetTermText(const std::string& text) override { Term = text; }
-  void AppendStepLine(const std::string& line) override { Lines.push_back(line); }
-  void FocusSteps() override {}
-  void SetStepEnabled(bool enabled) override { Enabled = enabled; }
-  std::string Var1Name() override { return "x"; }
-  std::string Var2Name() override { return "y"; }
-  void SetValueText(const std::string& text) override { Value = text; }
-  void AppendListing(const std::string&) override {}
-  void Beep() override { ++Beeps; }
-};
-
 int StepTerm(const std::string& term, bool json) {
   TPlainControls window;
   window.Term = term;
@@ -168,7 +148,9 @@ int StepTerm(const std::string& term, bool json) {
   int status = kExitOk;
   for (int click = 0; click < kMaxClicks; ++click) {
     const std::string before = window.Term;
+    // Each click's own lines and beeps; the listing memo is never read here.
     window.Lines.clear();
+    window.ListingMemo.clear();
     window.Beeps = 0;
     // ErrorPos is set by each compile; cleared here so that a click that ends before
     // compiling is not taken for a compile error.

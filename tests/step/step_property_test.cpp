@@ -157,7 +157,7 @@ TEST(StepProperty, ClickedToTheEndATermShowsItsTrueValueOrItsFault) {
     const TTruth truth = Evaluate(*tree);
     SCOPED_TRACE("term «" + term + "»");
 
-    TRecordingControls window;
+    TPlainControls window;
     window.Term = term;
     TEngineVars vars;
     TClick click;

@@ -15,7 +15,7 @@ class WorkedClicks : public ::testing::TestWithParam<TWorkedTerm> {};
 
 TEST_P(WorkedClicks, EachClickLeavesTheWindowAsListed) {
   const TWorkedTerm& row = GetParam();
-  TRecordingControls window;
+  TPlainControls window;
   window.Term = row.Typed;
   TEngineVars vars;
   for (size_t i = 0; i < row.Clicks.size(); ++i) {
@@ -36,7 +36,7 @@ TEST_P(WorkedClicks, EachClickLeavesTheWindowAsListed) {
 INSTANTIATE_TEST_SUITE_P(Step, WorkedClicks, ::testing::ValuesIn(WorkedTerms()));
 
 TEST(Step, AfterACompileErrorTheListingStillReachesTheHiddenMemo) {
-  TRecordingControls window;
+  TPlainControls window;
   window.Term = "2+";
   TEngineVars vars;
   Click(window, vars);
@@ -44,7 +44,7 @@ TEST(Step, AfterACompileErrorTheListingStillReachesTheHiddenMemo) {
 }
 
 TEST(Step, ADivisionFaultLeavesTheHiddenMemoAndValueAlone) {
-  TRecordingControls window;
+  TPlainControls window;
   window.Term = "6/3+4/2";
   TEngineVars vars;
   Click(window, vars);
@@ -57,7 +57,7 @@ TEST(Step, ADivisionFaultLeavesTheHiddenMemoAndValueAlone) {
 }
 
 TEST(Step, TheUserMayEditTheTermBetweenClicks) {
-  TRecordingControls window;
+  TPlainControls window;
   window.Term = "2+";
   TEngineVars vars;
   Click(window, vars);
@@ -77,7 +77,7 @@ TEST(Step, ManyReadyOperationsInOneClickEachReplaceTheirOwnPlace) {
     term += (i ? "+" : "") + std::string("3*4");
     expected += (i ? "+" : "") + std::string("12");
   }
-  TRecordingControls window;
+  TPlainControls window;
   window.Term = term;
   TEngineVars vars;
   const TClick click = Click(window, vars);
