@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/term_engine.h"
 #include "ui/calc_step.h"
-#include "ui/plain_controls.h"
+#include "ui/plain_window.h"
 
 namespace {
 
@@ -99,34 +100,31 @@ int ForEachTerm(const std::string& term, Handler handle) {
 
 int CompileTerm(const std::string& term, const std::string& var1, const std::string& var2,
                 int capacity) {
-  std::vector<uint8_t> code(static_cast<size_t>(capacity), 0);
-  int32_t errorPos = 0;
-  int32_t codeLength = 0;
-  std::string listingText;
-  TListing listing;
-  const int32_t kind =
-      Compile(term, var1, var2, code, capacity, errorPos, codeLength, listingText, listing);
+  TCompileResult compiled;
+  compiled.CodeBuffer.assign(static_cast<size_t>(capacity), 0);
+  Compile(term, var1, var2, compiled, capacity);
   Json entries = Json::array();
-  for (const TListingEntry& entry : listing.Entries)
+  for (const TListingEntry& entry : compiled.Listing.Entries)
     entries.push_back(entry.Text);
+  const std::vector<uint8_t>& code = compiled.CodeBuffer;
   const Json out = {
-      {"kind", kind},
-      {"error_pos", errorPos},
-      {"code_length", codeLength},
-      {"code", Hex(code, std::min(static_cast<size_t>(codeLength), code.size()))},
+      {"kind", static_cast<int32_t>(compiled.ErrorKind)},
+      {"error_pos", compiled.ErrorPos},
+      {"code_length", compiled.CodeLength},
+      {"code", Hex(code, std::min(static_cast<size_t>(compiled.CodeLength), code.size()))},
       {"listing", entries},
   };
   std::cout << out.dump() << '\n';
-  return kind == 0 ? kExitOk : kExitTermError;
+  return compiled.ErrorKind == TCompileError::None ? kExitOk : kExitTermError;
 }
 
 int RunTerm(const std::string& term, int32_t x, int32_t y) {
   TEngineVars vars;
-  const int32_t kind = Compile(term, "x", "y", vars);
+  Compile(term, "x", "y", vars);
   Json out;
   int status = kExitOk;
-  if (kind != 0) {
-    out = {{"kind", kind}, {"error_pos", vars.ErrorPos}};
+  if (vars.ErrorKind != TCompileError::None) {
+    out = {{"kind", static_cast<int32_t>(vars.ErrorKind)}, {"error_pos", vars.ErrorPos}};
     status = kExitTermError;
   } else {
     try {
@@ -141,46 +139,38 @@ int RunTerm(const std::string& term, int32_t x, int32_t y) {
 }
 
 int StepTerm(const std::string& term, bool json) {
-  TPlainControls window;
+  TPlainWindow window;
   window.Term = term;
-  TEngineVars vars;
   Json clicks = Json::array();
   int status = kExitOk;
-  for (int click = 0; click < kMaxClicks; ++click) {
+  for (int i = 0; i < kMaxClicks; ++i) {
     const std::string before = window.Term;
-    // Each click's own lines and beeps; the listing memo is never read here.
+    // Only each click's own lines are printed; the memos need not keep the earlier ones.
     window.Lines.clear();
     window.ListingMemo.clear();
-    window.Beeps = 0;
-    // ErrorPos is set by each compile; cleared here so that a click that ends before
-    // compiling is not taken for a compile error.
-    vars.ErrorPos = 0;
-    Json message = nullptr;
-    try {
-      BerechneClick(window, vars);
-    } catch (const TEngineError& e) {
-      message = e.what();
-    }
+    const TClick click = window.Click();
+    const std::optional<std::string> message = click.Message();
     if (json) {
       Json lines = Json::array();
-      for (const std::string& line : window.Lines)
+      for (const std::string& line : click.Lines)
         lines.push_back(Text(line));
       clicks.push_back({{"lines", lines},
-                        {"eTerm", Text(window.Term)},
-                        {"eWert", Text(window.Value)},
-                        {"enabled", window.Enabled},
-                        {"beeps", window.Beeps},
-                        {"message", message}});
+                        {"eTerm", Text(click.Term)},
+                        {"eWert", Text(click.Value)},
+                        {"enabled", click.Enabled},
+                        {"beeps", click.Beeps},
+                        {"message", message ? Json(*message) : Json(nullptr)}});
     } else {
-      for (const std::string& line : window.Lines)
+      for (const std::string& line : click.Lines)
         std::cout << line << '\n';
-      if (!message.is_null()) std::cerr << "Fehler: " << message.get<std::string>() << '\n';
+      if (message) std::cerr << "Fehler: " << *message << '\n';
     }
-    if (!message.is_null() || (!window.Enabled && vars.ErrorPos != 0)) {
+    if (click.Outcome.End == TStepEnd::Fault || click.Outcome.End == TStepEnd::CompileError) {
       status = kExitTermError;
       break;
     }
-    if (!window.Enabled || window.Term == before) break;
+    // Done: a single integer, or a term the click left as it was.
+    if (!click.Enabled || click.Term == before) break;
   }
   if (json) std::cout << Json{{"term", Text(term)}, {"clicks", clicks}}.dump() << '\n';
   std::cout.flush();

@@ -42,7 +42,7 @@ inline std::string DeepBrackets(int depth) {
   return Repeat("(", depth).append("1+2").append(Repeat(")", depth));
 }
 
-// A paste of the term field's limit: piece repeated and cut at 32767 bytes.
+// A paste of the most a classic edit field takes: piece repeated and cut at 32767 bytes.
 inline constexpr size_t kTermFieldLimit = 32767;
 inline std::string Paste(const std::string& piece, size_t bytes = kTermFieldLimit) {
   std::string text;
@@ -92,6 +92,12 @@ inline std::vector<TBenchTerm> StepTerms() {
       {"paste 1*1+1*1+... (32767 B)", Paste("1*1+")},
       {"paste 9/7+9/7+... (32767 B)", Paste("9/7+")},
   };
+}
+
+// A paste of 1,000,000 bytes, the least the term field must take: 1*1+1*1+..., its last
+// product made 1*11 so that the term is complete.
+inline std::string MillionBytePaste() {
+  return Paste("1*1+", 999999).append("1");
 }
 
 inline std::vector<TBenchTerm> Pastes() {

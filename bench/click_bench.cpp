@@ -1,6 +1,7 @@
-// One click of "&Rechenschritt" in the real window on each paste of the term field's limit:
-// the term is set, the button clicked, and the time taken until the click returns, then
-// until the window has processed the events the click left (layout and painting).
+// One click of "&Rechenschritt" in the real window on each paste: the term is set, the button
+// clicked, and the time taken until the click returns, then until the window has processed
+// the events the click left (layout and painting). The pastes of 32767 bytes are the most a
+// classic edit field takes; the term field takes any length, measured at 1,000,000 bytes.
 //
 // Prints one tab-separated row per figure on standard output, like the engine benchmark.
 #include <QApplication>
@@ -23,6 +24,17 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// A goal as the table writes it: "100 ms", "1 s".
+std::string Milliseconds(double ms) {
+  char text[32];
+  if (ms >= 1000) {
+    std::snprintf(text, sizeof text, "%g s", ms / 1000);
+  } else {
+    std::snprintf(text, sizeof text, "%g ms", ms);
+  }
+  return text;
+}
+
 void WaitUntilShown(QWidget& window) {
   QElapsedTimer timer;
   timer.start();
@@ -41,7 +53,18 @@ int main(int argc, char** argv) {
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   kalvora::InstallGermanTranslation(app);
 
-  for (const kalvora::bench::TBenchTerm& paste : kalvora::bench::Pastes()) {
+  struct TRow {
+    kalvora::bench::TBenchTerm Paste;
+    double ClickGoal;    // ms until the click returns, 0 for none
+    double PaintedGoal;  // ms until painted, 0 for none
+  };
+  std::vector<TRow> rows;
+  for (const kalvora::bench::TBenchTerm& paste : kalvora::bench::Pastes())
+    rows.push_back({paste, 100, 0});
+  rows.push_back({{"paste 1*1+1*1+... (1,000,000 B)", kalvora::bench::MillionBytePaste()}, 0, 1000});
+
+  for (const TRow& row : rows) {
+    const kalvora::bench::TBenchTerm& paste = row.Paste;
     std::vector<double> click;
     std::vector<double> settled;
     for (int i = 0; i < repetitions; ++i) {
@@ -65,9 +88,16 @@ int main(int argc, char** argv) {
     }
     const double ms = Median(click);
     const double all = Median(settled);
-    std::printf("window click\t%s\t%.1f ms\t-\t-\t< 100 ms\t%s\n", paste.Label.c_str(), ms,
-                ms < 100 ? "yes" : "NO");
-    std::printf("window click, until painted\t%s\t%.1f ms\t-\t-\t-\t-\n", paste.Label.c_str(), all);
+    const auto goal = [](double limit) {
+      return limit <= 0 ? std::string("-") : "< " + Milliseconds(limit);
+    };
+    const auto met = [](double value, double limit) {
+      return limit <= 0 ? "-" : value < limit ? "yes" : "NO";
+    };
+    std::printf("window click\t%s\t%.1f ms\t-\t-\t%s\t%s\n", paste.Label.c_str(), ms,
+                goal(row.ClickGoal).c_str(), met(ms, row.ClickGoal));
+    std::printf("window click, until painted\t%s\t%.1f ms\t-\t-\t%s\t%s\n", paste.Label.c_str(),
+                all, goal(row.PaintedGoal).c_str(), met(all, row.PaintedGoal));
   }
   return 0;
 }

@@ -59,8 +59,8 @@ using namespace kalvora::bench;
 
 // --- Controls for the step ------------------------------------------------------------------
 
-// The window reduced to plain values. It keeps what the step writes without allocating
-// per line, so that the allocation counts are the step's own.
+// The window reduced to plain values. Unlike TPlainWindow it keeps what the step writes
+// without allocating per line, so that the allocation counts are the step's own.
 class TBenchControls final : public TStepControls {
  public:
   std::string Term;
@@ -82,41 +82,32 @@ class TBenchControls final : public TStepControls {
 
 void Click(TBenchControls& controls, TEngineVars& vars, const std::string& term) {
   controls.Term.assign(term);
-  try {
-    BerechneClick(controls, vars);
-  } catch (const TEngineError&) {
-    // A division by zero in a ready operation: part of the click as the user sees it.
-  }
+  // How the click ended does not matter here: a fault is part of the click as the user
+  // sees it.
+  [[maybe_unused]] const TStepOutcome outcome = BerechneClick(controls, vars);
 }
 
 // --- The engine, compiled and run -------------------------------------------------------------
 
-struct TCompiled {
-  std::array<uint8_t, kCodeCapacity> Code{};
-  int32_t ErrorPos = 0;
-  int32_t CodeLength = 0;
-  std::string ListingText;
-};
-
 // A fresh listing each time, as the step creates one before each compile.
-int32_t CompileAndRun(const std::string& term, TCompiled& c) {
-  TListing listing;
-  Compile(term, "x", "y", c.Code, kCodeCapacity, c.ErrorPos, c.CodeLength, c.ListingText, listing);
+int32_t CompileAndRun(const std::string& term, TCompileResult& c) {
+  c.Listing = TListing{};
+  Compile(term, "x", "y", c);
   if (c.ErrorPos != 0) std::abort();
-  return RunCode(c.Code, 0, 0);
+  return RunCode(c.CodeBuffer, 0, 0);
 }
 
 void OursCompileRun(benchmark::State& state, const std::string& term) {
-  TCompiled c;
+  TCompileResult c;
   for (auto _ : state)
     benchmark::DoNotOptimize(CompileAndRun(term, c));
 }
 
 void OursRun(benchmark::State& state, const std::string& term) {
-  TCompiled c;
+  TCompileResult c;
   CompileAndRun(term, c);
   for (auto _ : state)
-    benchmark::DoNotOptimize(RunCode(c.Code, 0, 0));
+    benchmark::DoNotOptimize(RunCode(c.CodeBuffer, 0, 0));
 }
 
 // --- muparser ---------------------------------------------------------------------------------
@@ -221,10 +212,10 @@ void Register(const std::string& name, void (*fn)(benchmark::State&, const std::
 size_t RunCodeAllocations(const std::vector<TBenchTerm>& terms) {
   size_t worst = 0;
   for (const TBenchTerm& term : terms) {
-    TCompiled c;
+    TCompileResult c;
     CompileAndRun(term.Text, c);
     const size_t before = g_allocations;
-    benchmark::DoNotOptimize(RunCode(c.Code, 0, 0));
+    benchmark::DoNotOptimize(RunCode(c.CodeBuffer, 0, 0));
     worst = std::max(worst, g_allocations - before);
   }
   return worst;

@@ -1,4 +1,4 @@
-// Stack code, its listing and the engine variables.
+// Stack code and its listing.
 #pragma once
 
 #include <array>
@@ -53,17 +53,6 @@ class TListing {
   const std::string& Text(int32_t i) const { return Entries[static_cast<size_t>(i)].Text; }
   const TListingEntry& operator[](int32_t i) const { return Entries[static_cast<size_t>(i)]; }
   void Clear() { Entries.clear(); }
-};
-
-// The one set of engine variables, owned by whoever drives the engine (the window,
-// the command-line front, a test) and passed by reference.
-struct TEngineVars {
-  std::array<uint8_t, kCodeCapacity> CodeBuffer{};
-  int32_t CodeLength = 0;
-  int32_t ErrorPos = 0;
-  std::string ListingText;
-  TListing Listing;
-  std::string CurrentTerm;
 };
 
 }  // namespace kalvora

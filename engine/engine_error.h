@@ -1,4 +1,4 @@
-// The engine's one exception type: the two arithmetic faults and code it refuses to run.
+// The engine's exceptions and the texts of its faults.
 #pragma once
 
 #include <stdexcept>
@@ -13,12 +13,14 @@ inline constexpr const char* kIntegerOverflow =
 inline constexpr const char* kInvalidCode =
     "Ung\xC3\xBCltiger Stackcode";  // "Ungültiger Stackcode"
 
+// The two arithmetic faults, and code the stack machine refuses to run.
 class TEngineError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// Raised by TextToInteger when a text is no integer; CheckInteger absorbs it.
+// Raised by TextToInteger when a text is no integer. CheckInteger and the compiler do not
+// go through it: they read ScanInteger's stop index.
 class TConversionError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "engine/char_class.h"
 #include "engine/engine_error.h"
 
 namespace kalvora {
@@ -10,7 +11,7 @@ namespace kalvora {
 namespace {
 
 int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
+  if (IsDigit(c)) return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
@@ -49,8 +50,7 @@ TScanResult ScanInteger(std::string_view text) {
   const uint32_t limit = hex ? 268435455u : 214748364u;
   const uint32_t base = hex ? 16u : 10u;
   for (; i < n; ++i) {
-    const int digit =
-        hex ? HexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+    const int digit = hex ? HexDigit(text[i]) : (IsDigit(text[i]) ? text[i] - '0' : -1);
     if (digit < 0 || value > limit) return {static_cast<int32_t>(value), Index(i)};
     value = value * base + static_cast<uint32_t>(digit);
   }

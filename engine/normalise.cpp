@@ -1,23 +1,11 @@
 #include "engine/normalise.h"
 
+#include "engine/char_class.h"
 #include "engine/integer_text.h"
 
 namespace kalvora {
 
 namespace {
-
-bool IsOperator(char c) {
-  return c == '+' || c == '-' || c == '*' || c == '/';
-}
-bool IsBracket(char c) {
-  return c == '(' || c == ')';
-}
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-bool IsLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 // Index one past the ")" that matches the "(" at index open, or the text's end.
 size_t PastMatchingBracket(std::string_view text, size_t open) {

@@ -147,7 +147,7 @@ bool StartsWithAbs(std::string_view text) {
   return true;
 }
 
-void CheckUnits(std::string_view term, int32_t kind, const TListing& listing) {
+void CheckUnits(std::string_view term, TCompileError kind, const TListing& listing) {
   const int32_t count = listing.Count();
   const auto length = static_cast<int32_t>(term.size());
   for (int32_t i = 0; i < count; ++i) {
@@ -159,7 +159,7 @@ void CheckUnits(std::string_view term, int32_t kind, const TListing& listing) {
     const std::string_view text = Strip(term.substr(
         static_cast<size_t>(span.First - 1), static_cast<size_t>(span.Last - span.First + 1)));
     if (entry.IsConst) {
-      if (kind == 0) {
+      if (kind == TCompileError::None) {
         int32_t value = 0;
         FUZZ_REQUIRE(CheckInteger(text, value) == 0 && value == entry.Value);
       }
@@ -169,11 +169,12 @@ void CheckUnits(std::string_view term, int32_t kind, const TListing& listing) {
     FUZZ_REQUIRE(entry.UnitFirst == i - 2 && listing[i - 1].IsConst);
     const TSpan inner = listing[i - 1].UnitSpan;
     FUZZ_REQUIRE(span.First < inner.First && inner.Last <= span.Last);
-    if (kind == 0) FUZZ_REQUIRE(entry.Op == opNeg ? text.front() == '-' : StartsWithAbs(text));
+    if (kind == TCompileError::None)
+      FUZZ_REQUIRE(entry.Op == opNeg ? text.front() == '-' : StartsWithAbs(text));
   }
 }
 
-void CheckReadySearch(int32_t kind, const TListing& listing) {
+void CheckReadySearch(TCompileError kind, const TListing& listing) {
   const int32_t count = listing.Count();
   int32_t previousLast = 0;
   int32_t from = 1;
@@ -203,7 +204,7 @@ void CheckReadySearch(int32_t kind, const TListing& listing) {
         break;
     }
     // ready operations of a sound term replace separate stretches, left to right
-    if (kind == 0) FUZZ_REQUIRE(op.Span.First > previousLast);
+    if (kind == TCompileError::None) FUZZ_REQUIRE(op.Span.First > previousLast);
     previousLast = op.Span.Last;
     from = k + 1;
   }
@@ -211,16 +212,21 @@ void CheckReadySearch(int32_t kind, const TListing& listing) {
 
 void CheckCompile(std::string_view term, const TSetting& setting) {
   const size_t size = static_cast<size_t>(setting.Capacity) + kGuard;
-  std::vector<uint8_t> area(size, kFill);
-  int32_t errorPos = -7;
-  int32_t codeLength = -7;
-  std::string listingText = "old text";
-  TListing listing;
-  const int32_t kind = Compile(term, setting.Var1, setting.Var2, area, setting.Capacity, errorPos,
-                               codeLength, listingText, listing);
+  TCompileResult result;
+  result.CodeBuffer.assign(size, kFill);
+  result.ErrorPos = -7;
+  result.CodeLength = -7;
+  result.ListingText = "old text";
+  Compile(term, setting.Var1, setting.Var2, result, setting.Capacity);
+  const TCompileError kind = result.ErrorKind;
+  const std::vector<uint8_t>& area = result.CodeBuffer;
+  const int32_t errorPos = result.ErrorPos;
+  const int32_t codeLength = result.CodeLength;
+  const std::string& listingText = result.ListingText;
+  const TListing& listing = result.Listing;
 
-  FUZZ_REQUIRE(0 <= kind && kind <= 8);
-  FUZZ_REQUIRE((errorPos != 0) == (kind != 0));
+  FUZZ_REQUIRE(TCompileError::None <= kind && kind <= TCompileError::BracketError);
+  FUZZ_REQUIRE((errorPos != 0) == (kind != TCompileError::None));
   FUZZ_REQUIRE(0 <= errorPos && errorPos <= static_cast<int64_t>(term.size()) + 1);
 
   FUZZ_REQUIRE(listing.Count() >= 1);
@@ -247,13 +253,13 @@ void CheckCompile(std::string_view term, const TSetting& setting) {
       ExpectedArea(listing, setting.Capacity, size, kFill, expectedLength, refused);
   FUZZ_REQUIRE(codeLength == expectedLength);
   FUZZ_REQUIRE(area == expected);  // also: nothing written at or beyond the capacity
-  if (refused) FUZZ_REQUIRE(kind != 0);
+  if (refused) FUZZ_REQUIRE(kind != TCompileError::None);
 
   CheckUnits(term, kind, listing);
   CheckReadySearch(kind, listing);
 
   const std::span<const uint8_t> stored(area.data(), static_cast<size_t>(setting.Capacity));
-  if (kind == 0) {
+  if (kind == TCompileError::None) {
     FUZZ_REQUIRE(codeLength <= setting.Capacity &&
                  area[static_cast<size_t>(codeLength - 1)] == opStop);
     const std::span<const uint8_t> code = stored.first(static_cast<size_t>(codeLength));
@@ -269,7 +275,8 @@ void CheckCompile(std::string_view term, const TSetting& setting) {
   if (setting.Capacity == kCodeCapacity && std::string_view(setting.Var1) == "x" &&
       std::string_view(setting.Var2) == "y") {
     TEngineVars vars;
-    FUZZ_REQUIRE(Compile(term, "x", "y", vars) == kind);
+    Compile(term, "x", "y", vars);
+    FUZZ_REQUIRE(vars.ErrorKind == kind);
     FUZZ_REQUIRE(vars.ErrorPos == errorPos && vars.CodeLength == codeLength);
     FUZZ_REQUIRE(vars.ListingText == listingText && vars.Listing.Count() == listing.Count());
     int32_t varsLength = 0;

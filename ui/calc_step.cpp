@@ -7,20 +7,107 @@ namespace kalvora {
 
 namespace {
 
-int32_t Exact(int64_t value) {
-  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
-    throw TEngineError(kIntegerOverflow);
-  }
-  return static_cast<int32_t>(value);
+bool Fits(int64_t value) {
+  return value >= std::numeric_limits<int32_t>::min() &&
+         value <= std::numeric_limits<int32_t>::max();
 }
 
-// The value of a ready operation in exact arithmetic; a result outside 32 bits is an overflow.
-int32_t Evaluate(const TReadyOperation& op, TStepControls& controls) {
+// A result outside 32 bits is an overflow.
+TEvaluation Exact(int64_t value, bool uneven = false) {
+  if (!Fits(value)) return {.Fault = kIntegerOverflow};
+  return {.Value = static_cast<int32_t>(value), .Uneven = uneven};
+}
+
+// Builds the simplified term: the text of the compiled term with each ready operation's
+// span replaced by its value, left to right.
+class TSubstitution {
+ public:
+  explicit TSubstitution(const std::string& term) : Term(term) { Work.reserve(term.size()); }
+
+  void Replace(TSpan span, int32_t value) {
+    // Spans of one compile are ordered and disjoint; anything else is left as it stands.
+    if (span.First < 1 || static_cast<size_t>(span.First) <= Copied ||
+        static_cast<size_t>(span.Last) > Term.size() || span.Last < span.First) {
+      return;
+    }
+    Work.append(Term, Copied, static_cast<size_t>(span.First) - 1 - Copied);
+    AppendDecimal(Work, value);
+    Copied = static_cast<size_t>(span.Last);
+  }
+
+  std::string Result() const { return Work + Term.substr(Copied); }
+
+ private:
+  const std::string& Term;
+  std::string Work;
+  size_t Copied = 0;
+};
+
+// The term as typed, with its first negative operand bracketed, is what the term field
+// shows after the click unless the click simplifies it. Without brackets around a whole
+// number it becomes CurrentTerm, the click's line in the step display and what is compiled.
+std::string RecordTerm(TStepControls& controls, TEngineVars& vars, const std::string& typed) {
+  std::string bracketed = BracketFirstNegative(typed);
+  vars.CurrentTerm = StripNumberBrackets(bracketed);
+  controls.AppendStepLine(vars.CurrentTerm);
+  controls.FocusSteps();
+  return bracketed;
+}
+
+bool IsSingleInteger(const std::string& term) {
+  int32_t value = 0;
+  return CheckInteger(StripNumberBrackets(term), value) == 0;
+}
+
+// The term field is written once per click, when its text changes.
+void ShowTerm(TStepControls& controls, const std::string& typed, const std::string& shown) {
+  if (shown != typed) controls.SetTermText(shown);
+}
+
+void AppendUnevenDivisionRemarks(TStepControls& controls, int32_t count) {
+  // Built once: the lines are longer than a string keeps without the heap.
+  static const std::string line1 = kUnevenDivision1;
+  static const std::string line2 = kUnevenDivision2;
+  for (int32_t i = 0; i < count; ++i) {
+    controls.AppendStepLine(line1);
+    controls.AppendStepLine(line2);
+  }
+}
+
+TStepOutcome ReportCompileError(TStepControls& controls, const TEngineVars& vars) {
+  controls.Beep();
+  std::string line = "Fehler im Term! Position: ";
+  AppendDecimal(line, vars.ErrorPos);
+  line += "  Art: ";
+  line += ErrorText(vars.ErrorKind);
+  controls.AppendStepLine(line);
+  controls.SetStepEnabled(false);
+  controls.FocusSteps();
+  return {.End = TStepEnd::CompileError, .ErrorKind = vars.ErrorKind, .ErrorPos = vars.ErrorPos};
+}
+
+// Runs the code with 0 for both variables. A fault here (through a variable, or an operation
+// that was not ready) is only beeped.
+TStepOutcome RunTheCode(TStepControls& controls, const TEngineVars& vars) {
+  int32_t value = 0;
+  try {
+    value = RunCode(vars.CodeBuffer, 0, 0);
+  } catch (const TEngineError&) {
+    controls.Beep();
+    return {.End = TStepEnd::RunFailed};
+  }
+  controls.SetValueText(DecimalText(value));
+  return {.End = TStepEnd::Value, .Value = value};
+}
+
+}  // namespace
+
+TEvaluation Evaluate(const TReadyOperation& op) {
   const int64_t a = op.Left;
   const int64_t b = op.Right;
   switch (op.Kind) {
     case TReadyKind::LonePush:
-      return op.Left;
+      return {.Value = op.Left};
     case TReadyKind::Negate:
       return Exact(-a);
     case TReadyKind::Absolute:
@@ -36,123 +123,70 @@ int32_t Evaluate(const TReadyOperation& op, TStepControls& controls) {
     case opMul:
       return Exact(a * b);
     default:
-      if (b == 0) throw TEngineError(kDivisionByZero);
-      if (a % b != 0) {
-        // Built once: the lines are longer than a string keeps without the heap.
-        static const std::string line1 = kUnevenDivision1;
-        static const std::string line2 = kUnevenDivision2;
-        controls.AppendStepLine(line1);
-        controls.AppendStepLine(line2);
-      }
-      return Exact(a / b);
+      if (b == 0) return {.Fault = kDivisionByZero};
+      return Exact(a / b, a % b != 0);
   }
 }
 
-// Builds the simplified term: the text of the compiled term with each ready operation's
-// span replaced by its value, left to right.
-class TSubstitution {
- public:
-  explicit TSubstitution(const std::string& term) : Term(term) { Work.reserve(term.size()); }
-
-  void Replace(TSpan span, int32_t value) {
-    Done = true;
-    // Spans of one compile are ordered and disjoint; anything else is left as it stands.
-    if (span.First < 1 || static_cast<size_t>(span.First) <= Copied ||
-        static_cast<size_t>(span.Last) > Term.size() || span.Last < span.First) {
-      return;
+TSimplification Simplify(const TCompileResult& compiled, const std::string& term,
+                         const std::string& bracketed) {
+  // After a compile error the term is not simplified, only bracketed once more.
+  const bool failed = compiled.ErrorPos != 0;
+  TSimplification simplification;
+  TSubstitution substitution(term);
+  for (int32_t k = FindReadyOperation(compiled.Listing, 1); k != -1;
+       k = FindReadyOperation(compiled.Listing, k + 1)) {
+    const TReadyOperation op = DescribeReadyOperation(compiled.Listing, k);
+    const TEvaluation value = Evaluate(op);
+    if (!value.Fault.empty()) {
+      simplification.Fault = value.Fault;
+      break;
     }
-    Work.append(Term, Copied, static_cast<size_t>(span.First) - 1 - Copied);
-    AppendDecimal(Work, value);
-    Copied = static_cast<size_t>(span.Last);
+    ++simplification.Computed;
+    if (value.Uneven) ++simplification.UnevenDivisions;
+    if (!failed) substitution.Replace(op.Span, value.Value);
   }
+  if (simplification.Computed == 0) {
+    simplification.Term = bracketed;
+  } else {
+    simplification.Term = BracketFirstNegative(failed ? bracketed : substitution.Result());
+  }
+  return simplification;
+}
 
-  bool Done = false;
-
-  std::string Result() const { return Work + Term.substr(Copied); }
-
- private:
-  const std::string& Term;
-  std::string Work;
-  size_t Copied = 0;
-};
-
-}  // namespace
-
-void BerechneClick(TStepControls& controls, TEngineVars& vars) {
+TStepOutcome BerechneClick(TStepControls& controls, TEngineVars& vars) {
   const std::string typed = controls.TermText();
   if (typed.empty()) {
     controls.Beep();
-    return;
+    return {.End = TStepEnd::EmptyTerm};
   }
-  const std::string bracketed = BracketFirstNegative(typed);
-  // The term field is written once, when the click ends, however it ends.
-  std::string shown = bracketed;
-  auto show = [&] {
-    if (shown != typed) controls.SetTermText(shown);
-  };
-
-  vars.CurrentTerm = StripNumberBrackets(bracketed);
-  controls.AppendStepLine(vars.CurrentTerm);
-  controls.FocusSteps();
-
-  int32_t value = 0;
-  if (CheckInteger(StripNumberBrackets(vars.CurrentTerm), value) == 0) {
+  const std::string bracketed = RecordTerm(controls, vars, typed);
+  if (IsSingleInteger(vars.CurrentTerm)) {
     controls.SetStepEnabled(false);
-    show();
-    return;
+    ShowTerm(controls, typed, bracketed);
+    return {.End = TStepEnd::SingleInteger};
   }
 
   controls.SetStepEnabled(true);
+  // The listing lives for one click: made empty before the compile, released after the
+  // substitutions.
   vars.Listing.Clear();
-  const int32_t kind = Compile(vars.CurrentTerm, controls.Var1Name(), controls.Var2Name(), vars);
-  const bool failed = vars.ErrorPos != 0;
+  Compile(vars.CurrentTerm, controls.Var1Name(), controls.Var2Name(), vars);
+  const TSimplification simplification = Simplify(vars, vars.CurrentTerm, bracketed);
+  AppendUnevenDivisionRemarks(controls, simplification.UnevenDivisions);
+  ShowTerm(controls, typed, simplification.Term);
+  vars.Listing.Clear();
 
-  TSubstitution substitution(vars.CurrentTerm);
-  // Shows the term as the substitutions left it and releases the listing, however the loop
-  // ends.
-  auto EndSubstitution = [&] {
-    if (substitution.Done) shown = BracketFirstNegative(failed ? bracketed : substitution.Result());
-    show();
-    vars.Listing.Clear();
-  };
-  try {
-    for (int32_t k = FindReadyOperation(vars.Listing, 1); k != -1;
-         k = FindReadyOperation(vars.Listing, k + 1)) {
-      const TReadyOperation op = DescribeReadyOperation(vars.Listing, k);
-      const int32_t result = Evaluate(op, controls);
-      // After a compile error the term is not simplified, only bracketed once more.
-      if (failed) {
-        substitution.Done = true;
-      } else {
-        substitution.Replace(op.Span, result);
-      }
-    }
-  } catch (...) {
-    EndSubstitution();
-    throw;
+  TStepOutcome outcome;
+  if (!simplification.Fault.empty()) {
+    // The fault ends the click here; the window's default error handler shows it.
+    outcome = {.End = TStepEnd::Fault, .Fault = simplification.Fault};
+  } else {
+    controls.AppendListing(vars.ListingText);
+    outcome = vars.ErrorPos != 0 ? ReportCompileError(controls, vars) : RunTheCode(controls, vars);
   }
-  EndSubstitution();
-  controls.AppendListing(vars.ListingText);
-
-  if (failed) {
-    controls.Beep();
-    std::string line = "Fehler im Term! Position: ";
-    AppendDecimal(line, vars.ErrorPos);
-    line += "  Art: ";
-    if (kind >= 1 && kind <= static_cast<int32_t>(ErrorTexts.size())) line += ErrorTexts[kind - 1];
-    controls.AppendStepLine(line);
-    controls.SetStepEnabled(false);
-    controls.FocusSteps();
-    return;
-  }
-
-  try {
-    value = RunCode(vars.CodeBuffer, 0, 0);
-  } catch (const TEngineError&) {
-    controls.Beep();
-    return;
-  }
-  controls.SetValueText(DecimalText(value));
+  outcome.UnevenDivisions = simplification.UnevenDivisions;
+  return outcome;
 }
 
 }  // namespace kalvora

@@ -3,7 +3,9 @@
 // drive the same code.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/term_engine.h"
 
@@ -28,8 +30,52 @@ class TStepControls {
 inline constexpr const char* kUnevenDivision1 = "Division geht nicht auf!";
 inline constexpr const char* kUnevenDivision2 = "Rest wird weggelassen!";
 
-// One click of the step button. A division by zero or an overflow while computing a
-// ready operation throws TEngineError after the step's visible effects are in place.
-void BerechneClick(TStepControls& controls, TEngineVars& vars);
+// How a click ended.
+enum class TStepEnd {
+  EmptyTerm,      // nothing to do: only the beep
+  SingleInteger,  // the term was one integer already: the button is disabled
+  Fault,          // a ready operation divided by zero or overflowed: the window's message box
+  CompileError,   // the error line; the button is disabled
+  RunFailed,      // running the code failed: only the beep, the value field keeps its text
+  Value,          // the code ran and its value is in the value field
+};
+
+// What a click did, as the step knows it; the controls show the rest.
+struct TStepOutcome {
+  TStepEnd End = TStepEnd::EmptyTerm;
+  int32_t UnevenDivisions = 0;  // each appended kUnevenDivision1 and kUnevenDivision2
+  std::string_view Fault = {};  // Fault: kDivisionByZero or kIntegerOverflow
+  TCompileError ErrorKind = TCompileError::None;  // CompileError: the compiler's kind and
+  int32_t ErrorPos = 0;                           // position, as in the error line
+  int32_t Value = 0;                              // Value
+};
+
+// One click of the step button. A fault of a ready operation is reported once the click's
+// visible effects are in place; the window hands it to its default error handler.
+[[nodiscard]] TStepOutcome BerechneClick(TStepControls& controls, TEngineVars& vars);
+
+// The value of a ready operation in exact arithmetic, and whether it was a division that
+// dropped a remainder; or the fault that computing it meets.
+struct TEvaluation {
+  int32_t Value = 0;
+  bool Uneven = false;
+  std::string_view Fault = {};  // kDivisionByZero or kIntegerOverflow
+};
+TEvaluation Evaluate(const TReadyOperation& op);
+
+// What one click makes of a term, touching no control: the ready operations of the term's
+// compile, computed left to right (Evaluate) up to the first fault, and the text written
+// back into the term field. That text is bracketed (the term as typed, through
+// BracketFirstNegative) when nothing was computed; otherwise the term with each computed
+// operation's span replaced by its value, or after a compile error bracketed itself, in
+// either case through BracketFirstNegative once more.
+struct TSimplification {
+  std::string Term;
+  int32_t Computed = 0;  // ready operations computed; a faulty one is not counted
+  int32_t UnevenDivisions = 0;
+  std::string_view Fault = {};  // the fault that ended the computation, if any
+};
+TSimplification Simplify(const TCompileResult& compiled, const std::string& term,
+                         const std::string& bracketed);
 
 }  // namespace kalvora

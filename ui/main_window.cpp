@@ -39,10 +39,6 @@ static void InitWindowResources() {
 
 namespace kalvora {
 
-namespace {
-
-constexpr QSize kOuterSize(566, 300);
-
 // The window's fonts at their pixel sizes. A family that is not installed is left out of
 // the request: asking Qt for a missing family first makes it search the system's
 // substitutes for that family, anew for every size and weight, and the stand-ins named
@@ -90,6 +86,10 @@ class TFonts {
   }
 };
 
+namespace {
+
+constexpr QSize kOuterSize(566, 300);
+
 // Reads an image the program carries, in a format Qt reads by itself. With the format named
 // and detection off, Qt does not load every image plugin first to ask whether it reads the
 // format better.
@@ -133,25 +133,24 @@ QPixmap IconPixels(const QString& file, int size) {
 }
 #endif
 
-QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& caption,
-                         const QString& hint, const QString& accessible, int top) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setGeometry(8, top, 81, 22);
-  button->setText(caption);
-  button->setToolTip(hint);
-  button->setAutoRaise(true);
-  button->setFocusPolicy(Qt::NoFocus);
-  button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  button->setAccessibleName(accessible);
-  button->setAccessibleDescription(hint);
-  return button;
+// Names a new control and puts it at its place on its parent.
+template <typename TControl>
+TControl* Placed(TControl* control, const char* name, const QRect& geometry) {
+  control->setObjectName(QString::fromLatin1(name));
+  control->setGeometry(geometry);
+  return control;
 }
 
-QLineEdit* HiddenEdit(QWidget* parent, const char* name, QRect geometry, const QString& text) {
-  auto* edit = new QLineEdit(text, parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setGeometry(geometry);
+// The hint is the tooltip and also what a screen reader describes the control with.
+void Describe(QWidget* control, const QString& accessibleName, const QString& hint) {
+  control->setToolTip(hint);
+  control->setAccessibleName(accessibleName);
+  control->setAccessibleDescription(hint);
+}
+
+QLineEdit* HiddenEdit(QWidget* parent, const char* name, const QRect& geometry,
+                      const QString& text) {
+  auto* edit = Placed(new QLineEdit(text, parent), name, geometry);
   edit->setFocusPolicy(Qt::NoFocus);
   edit->hide();
   return edit;
@@ -195,9 +194,28 @@ void TPanel::paintEvent(QPaintEvent*) {
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   InitWindowResources();
+  // Made once: it asks the system which font families are installed.
+  const TFonts fonts;
+  SetUpWindow(fonts);
+  // The controls in the order they stack, which is also their order in the focus chain.
+  BuildTermPanel(fonts);
+  BuildStepDisplay(fonts);
+  BuildSpeedButtons();
+  BuildBaseSetPanel(fonts);
+  BuildHiddenControls();
+
+  // Tab runs between the step display and the term field only.
+  setTabOrder(mTerme, eTerm);
+  setTabOrder(eTerm, mTerme);
+
+#ifdef KALVORA_PRINT_MODULE
+  PrintHandler = PrintThroughModule;
+#endif
+}
+
+void TForm1::SetUpWindow(const TFonts& fonts) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Kalvora"));
-  const TFonts fonts;
   setFont(fonts.Sans(11));
   QPalette face = palette();
   face.setColor(QPalette::Window, face.color(QPalette::Button));
@@ -211,99 +229,89 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     icon.addPixmap(IconPixels(QStringLiteral(":/kalvora/icon/kalvora-%1.argb").arg(size), size));
   setWindowIcon(icon);
 #endif
+}
 
-  Panel1 = new TPanel(this);
-  Panel1->setObjectName(QStringLiteral("Panel1"));
-  Panel1->setGeometry(8, 8, 441, 41);
+void TForm1::BuildTermPanel(const TFonts& fonts) {
+  Panel1 = Placed(new TPanel(this), "Panel1", {8, 8, 441, 41});
 
-  Label1 = new QLabel(QStringLiteral("Term:"), Panel1);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setGeometry(8, 6, 50, 24);
+  Label1 = Placed(new QLabel(QStringLiteral("Term:"), Panel1), "Label1", {8, 6, 50, 24});
   Label1->setFont(fonts.Sans(19));
   Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-  const QString termHint =
-      QStringLiteral("Eingabe des Terms: Vier Grundrechenarten und Klammern mit ganzen Zahlen");
-  eTerm = new QLineEdit(Panel1);
-  eTerm->setObjectName(QStringLiteral("eTerm"));
-  eTerm->setGeometry(72, 8, 361, 26);
+  eTerm = Placed(new QLineEdit(Panel1), "eTerm", {72, 8, 361, 26});
   eTerm->setFont(fonts.Mono(16));
   eTerm->setMaxLength(32767);
-  eTerm->setToolTip(termHint);
-  eTerm->setAccessibleName(QStringLiteral("Term"));
-  eTerm->setAccessibleDescription(termHint);
+  Describe(
+      eTerm, QStringLiteral("Term"),
+      QStringLiteral("Eingabe des Terms: Vier Grundrechenarten und Klammern mit ganzen Zahlen"));
   eTerm->installEventFilter(this);
   Label1->setBuddy(eTerm);
+}
 
-  const QString stepsHint = QStringLiteral("Anzeige der Rechenschritte");
-  mTerme = new QPlainTextEdit(this);
-  mTerme->setObjectName(QStringLiteral("mTerme"));
-  mTerme->setGeometry(8, 56, 441, 209);
+void TForm1::BuildStepDisplay(const TFonts& fonts) {
+  mTerme = Placed(new QPlainTextEdit(this), "mTerme", {8, 56, 441, 209});
   mTerme->setFont(fonts.Mono(19));
   mTerme->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   mTerme->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   mTerme->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   mTerme->setTabChangesFocus(true);
-  mTerme->setToolTip(stepsHint);
-  mTerme->setAccessibleName(QStringLiteral("Rechenschritte"));
-  mTerme->setAccessibleDescription(stepsHint);
+  Describe(mTerme, QStringLiteral("Rechenschritte"), QStringLiteral("Anzeige der Rechenschritte"));
   mTerme->installEventFilter(this);
+}
 
-  Panel2 = new TPanel(this);
-  Panel2->setObjectName(QStringLiteral("Panel2"));
-  Panel2->setGeometry(456, 8, 97, 113);
-  Berechne =
-      SpeedButton(Panel2, "Berechne", QStringLiteral("&Rechenschritt"),
-                  QStringLiteral("Einzelner Rechenschritt"), QStringLiteral("Rechenschritt"), 8);
-  bMemoLoeschen = SpeedButton(Panel2, "bMemoLoeschen", QStringLiteral("&Löschen"),
-                              QStringLiteral("Löschen des Anzeigefeldes für die Rechenschritte"),
-                              QStringLiteral("Löschen"), 32);
-  bDruck = SpeedButton(Panel2, "bDruck", QStringLiteral("&Drucken"),
-                       QStringLiteral("Drucken der Rechenschritte"), QStringLiteral("Drucken"), 56);
-  Ende = SpeedButton(Panel2, "Ende", QStringLiteral("&Ende"), QStringLiteral("Programmende"),
-                     QStringLiteral("Ende"), 80);
+void TForm1::BuildSpeedButtons() {
+  Panel2 = Placed(new TPanel(this), "Panel2", {456, 8, 97, 113});
+  Berechne = CreateSpeedButton(
+      "Berechne", QStringLiteral("&Rechenschritt"), QStringLiteral("Rechenschritt"),
+      QStringLiteral("Einzelner Rechenschritt"), 8, &TForm1::BerechneClick);
+  bMemoLoeschen =
+      CreateSpeedButton("bMemoLoeschen", QStringLiteral("&Löschen"), QStringLiteral("Löschen"),
+                        QStringLiteral("Löschen des Anzeigefeldes für die Rechenschritte"), 32,
+                        &TForm1::bMemoLoeschenClick);
+  bDruck =
+      CreateSpeedButton("bDruck", QStringLiteral("&Drucken"), QStringLiteral("Drucken"),
+                        QStringLiteral("Drucken der Rechenschritte"), 56, &TForm1::bDruckClick);
+  Ende = CreateSpeedButton("Ende", QStringLiteral("&Ende"), QStringLiteral("Ende"),
+                           QStringLiteral("Programmende"), 80, &TForm1::EndeClick);
+}
 
-  Panel3 = new TPanel(this);
-  Panel3->setObjectName(QStringLiteral("Panel3"));
-  Panel3->setGeometry(456, 128, 97, 137);
+// A flat speed button on Panel2 that never takes the focus; its click runs handler under
+// the default error handler.
+QToolButton* TForm1::CreateSpeedButton(const char* name, const QString& caption,
+                                       const QString& accessibleName, const QString& hint, int top,
+                                       void (TForm1::*handler)()) {
+  auto* button = Placed(new QToolButton(Panel2), name, {8, top, 81, 22});
+  button->setText(caption);
+  button->setAutoRaise(true);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  Describe(button, accessibleName, hint);
+  connect(button, &QToolButton::clicked, this,
+          [this, handler] { RunGuarded(this, [this, handler] { (this->*handler)(); }); });
+  return button;
+}
+
+void TForm1::BuildBaseSetPanel(const TFonts& fonts) {
+  Panel3 = Placed(new TPanel(this), "Panel3", {456, 128, 97, 137});
   Panel3->setFont(fonts.Symbol(32));
-  Image1 = new QLabel(Panel3);
-  Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setGeometry(2, 56, 93, 33);
+
+  Image1 = Placed(new QLabel(Panel3), "Image1", {2, 56, 93, 33});
   Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Image1->setScaledContents(false);
   Image1->setPixmap(BuiltInImage(QStringLiteral(":/kalvora/grundmenge.bmp"), "bmp"));
   Image1->setAccessibleName(QStringLiteral("Grundmenge: ganze Zahlen"));
   Image1->setAccessibleDescription(
       QStringLiteral("Die Terme rechnen mit den ganzen Zahlen (G = Z)"));
+}
 
-  eVar = HiddenEdit(this, "eVar", QRect(96, 40, 73, 21), QStringLiteral("x"));
-  eVar2 = HiddenEdit(this, "eVar2", QRect(360, 40, 73, 21), QStringLiteral("y"));
-  eWert = HiddenEdit(this, "eWert", QRect(80, 104, 169, 21), QString());
-  m = new QPlainTextEdit(this);
-  m->setObjectName(QStringLiteral("m"));
-  m->setGeometry(264, 144, 233, 97);
+void TForm1::BuildHiddenControls() {
+  eVar = HiddenEdit(this, "eVar", {96, 40, 73, 21}, QStringLiteral("x"));
+  eVar2 = HiddenEdit(this, "eVar2", {360, 40, 73, 21}, QStringLiteral("y"));
+  eWert = HiddenEdit(this, "eWert", {80, 104, 169, 21}, QString());
+  m = Placed(new QPlainTextEdit(this), "m", {264, 144, 233, 97});
   m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   m->setFocusPolicy(Qt::NoFocus);
   m->hide();
-
-  // Tab runs between the step display and the term field only.
-  setTabOrder(mTerme, eTerm);
-  setTabOrder(eTerm, mTerme);
-
-#ifdef KALVORA_PRINT_MODULE
-  PrintHandler = PrintThroughModule;
-#endif
-
-  Connect(Berechne, &TForm1::BerechneClick);
-  Connect(bMemoLoeschen, &TForm1::bMemoLoeschenClick);
-  Connect(bDruck, &TForm1::bDruckClick);
-  Connect(Ende, &TForm1::EndeClick);
-}
-
-void TForm1::Connect(QToolButton* button, void (TForm1::*handler)()) {
-  connect(button, &QToolButton::clicked, this,
-          [this, handler] { RunGuarded(this, [this, handler] { (this->*handler)(); }); });
 }
 
 // --- Event handlers ---------------------------------------------------------------------
@@ -324,7 +332,9 @@ void TForm1::BerechneClick() {
       Form->PendingStepLines.clear();
     }
   } flush{this};
-  kalvora::BerechneClick(*this, Vars);
+  const TStepOutcome outcome = kalvora::BerechneClick(*this, Vars);
+  // Shown by the default error handler, after the lines of the click.
+  if (outcome.End == TStepEnd::Fault) throw TEngineError(std::string(outcome.Fault));
 }
 
 void TForm1::bDruckClick() {

@@ -33,6 +33,9 @@ class TPanel : public QFrame {
   void paintEvent(QPaintEvent* event) override;
 };
 
+// The window's fonts, at the pixel sizes its controls use (main_window.cpp).
+class TFonts;
+
 class TForm1 : public QWidget, public TStepControls {
   Q_OBJECT
  public:
@@ -96,8 +99,16 @@ class TForm1 : public QWidget, public TStepControls {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Connects a button's click to a handler through the default error handler.
-  void Connect(QToolButton* button, void (TForm1::*handler)());
+  // The constructor's parts, one per group of controls.
+  void SetUpWindow(const TFonts& fonts);
+  void BuildTermPanel(const TFonts& fonts);     // Panel1: Label1, eTerm
+  void BuildStepDisplay(const TFonts& fonts);   // mTerme
+  void BuildSpeedButtons();                     // Panel2: the four speed buttons
+  void BuildBaseSetPanel(const TFonts& fonts);  // Panel3: Image1
+  void BuildHiddenControls();                   // eVar, eVar2, eWert, m
+  QToolButton* CreateSpeedButton(const char* name, const QString& caption,
+                                 const QString& accessibleName, const QString& hint, int top,
+                                 void (TForm1::*handler)());
   void PlaceOnScreen();
   // Sizes the client area so that the window with its frame is 566 x 300 pixels.
   void FitOuterSize();

@@ -9,9 +9,8 @@ void WriteDocument(TPrinterChannel& channel, const std::vector<std::string>& lin
   channel.WriteLine("");
   channel.WriteLine(kPrintHeading);
   channel.WriteLine("");
-  const std::size_t count = lines.size();  // taken once, before the first line
-  for (std::size_t i = 0; i < count; ++i)
-    channel.WriteLine(lines[i]);
+  for (const std::string& line : lines)
+    channel.WriteLine(line);
 }
 
 }  // namespace
@@ -28,11 +27,11 @@ void PrintSteps(TPrinterChannel& channel, const std::vector<std::string>& lines,
     return;
   }
 
-  bool io_failed = false;
+  bool ioFailed = false;
   try {
     WriteDocument(channel, lines);
   } catch (const TPrintIoError&) {
-    io_failed = true;
+    ioFailed = true;
   } catch (...) {
     // Another kind of failure goes on to the window's error handler, but the job is
     // ended first. A failing close must not replace the failure being reported.
@@ -46,10 +45,10 @@ void PrintSteps(TPrinterChannel& channel, const std::vector<std::string>& lines,
   try {
     channel.Close();
   } catch (const TPrintIoError&) {
-    io_failed = true;
+    ioFailed = true;
   }
   // Reached only when nothing but input/output errors happened: at most one beep.
-  if (io_failed) beep();
+  if (ioFailed) beep();
 }
 
 }  // namespace kalvora

@@ -10,7 +10,7 @@
 
 namespace kalvora {
 
-// An input/output failure of the channel. The print handler catches it with one beep.
+// An input/output failure of the channel. PrintSteps catches it and beeps once.
 class TPrintIoError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -40,9 +40,10 @@ class TPrinterChannel {
 inline constexpr const char* kPrintHeading = "Termvereinfachung:";
 
 // One click of the print button: an empty line, the heading, an empty line, then every
-// line of the step display in order. An input/output error ends the document (closing the
-// channel if it is open) and sounds `beep` once; no message. Any other exception
-// propagates, after the channel has been closed if it was open.
+// line of the step display in order. Any failure to bind the channel propagates. After
+// that, an input/output error ends the document (closing the channel if it is open) and
+// sounds `beep` once; no message. Any other exception propagates, after the channel has
+// been closed if it was open.
 void PrintSteps(TPrinterChannel& channel, const std::vector<std::string>& lines,
                 const std::function<void()>& beep);
 

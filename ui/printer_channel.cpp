@@ -20,15 +20,15 @@
 namespace kalvora {
 
 struct TQtPrinterChannel::TJob {
-  QPrinter printer;
-  QPainter painter;
-  QFont font;
-  double line_height = 0;
-  double page_width = 0;  // printable area, in device pixels
-  double page_height = 0;
-  double y = 0;  // top of the next line on the current page
+  QPrinter Printer;
+  QPainter Painter;
+  QFont Font;
+  double LineHeight = 0;
+  double PageWidth = 0;  // printable area, in device pixels
+  double PageHeight = 0;
+  double Top = 0;  // of the next line on the current page
 
-  explicit TJob(const QPrinterInfo& info) : printer(info, QPrinter::HighResolution) {}
+  explicit TJob(const QPrinterInfo& info) : Printer(info, QPrinter::HighResolution) {}
 };
 
 namespace {
@@ -49,20 +49,20 @@ TQtPrinterChannel::TQtPrinterChannel() = default;
 
 TQtPrinterChannel::~TQtPrinterChannel() {
   // Only reached open when a close never happened: drop the job rather than print half.
-  if (job_ && job_->painter.isActive()) {
-    job_->printer.abort();
-    job_->painter.end();
+  if (Job && Job->Painter.isActive()) {
+    Job->Printer.abort();
+    Job->Painter.end();
   }
 }
 
 void TQtPrinterChannel::Bind() {
   // Binding is cheap on purpose: the printer is looked up when the job starts, so a
   // change of the default printer between clicks is seen.
-  if (job_) throw TPrintFacilityError("Es läuft bereits ein Druckauftrag.");
+  if (Job) throw TPrintFacilityError("Es läuft bereits ein Druckauftrag.");
 }
 
 void TQtPrinterChannel::Open() {
-  if (job_) throw TPrintFacilityError("Es läuft bereits ein Druckauftrag.");
+  if (Job) throw TPrintFacilityError("Es läuft bereits ein Druckauftrag.");
   const QPrinterInfo info = QPrinterInfo::defaultPrinter();
   if (info.isNull()) {
     throw TPrintFacilityError(
@@ -70,7 +70,7 @@ void TQtPrinterChannel::Open() {
   }
 
   auto job = std::make_unique<TJob>(info);
-  QPrinter& printer = job->printer;
+  QPrinter& printer = job->Printer;
   if (!printer.isValid()) {
     throw TPrintFacilityError(QStringLiteral("Der Standarddrucker „%1“ ist nicht verwendbar.")
                                   .arg(info.printerName())
@@ -84,59 +84,59 @@ void TQtPrinterChannel::Open() {
   printer.setPageMargins(QMarginsF(kPrintMarginMm, kPrintMarginMm, kPrintMarginMm, kPrintMarginMm),
                          QPageLayout::Millimeter);
 
-  if (!job->painter.begin(&printer)) {
+  if (!job->Painter.begin(&printer)) {
     throw TPrintIoError("Der Druckauftrag konnte nicht begonnen werden.");
   }
-  job->font = QFont(PrintFont(), &printer);
-  job->painter.setFont(job->font);
-  job->painter.setPen(Qt::black);
+  job->Font = QFont(PrintFont(), &printer);
+  job->Painter.setFont(job->Font);
+  job->Painter.setPen(Qt::black);
   const QRectF area = printer.pageLayout().paintRectPixels(printer.resolution());
-  job->page_width = area.width();
-  job->page_height = area.height();
-  job->line_height = QFontMetricsF(job->font, &printer).lineSpacing();
-  job_ = std::move(job);
+  job->PageWidth = area.width();
+  job->PageHeight = area.height();
+  job->LineHeight = QFontMetricsF(job->Font, &printer).lineSpacing();
+  Job = std::move(job);
 }
 
 void TQtPrinterChannel::WriteLine(const std::string& line) {
-  if (!job_) throw TPrintIoError("Der Drucker ist nicht geöffnet.");
-  TJob& job = *job_;
+  if (!Job) throw TPrintIoError("Der Drucker ist nicht geöffnet.");
+  TJob& job = *Job;
 
   // Lay the line out into as many printed lines as the page width needs. Breaks go after
   // blanks where possible, anywhere otherwise; the blanks stay in the text.
-  QTextLayout layout(QString::fromUtf8(line), job.font, &job.printer);
+  QTextLayout layout(QString::fromUtf8(line), job.Font, &job.Printer);
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout.setTextOption(option);
   layout.beginLayout();
   for (;;) {
-    QTextLine text_line = layout.createLine();
-    if (!text_line.isValid()) break;
-    text_line.setLineWidth(job.page_width);
-    text_line.setPosition(QPointF(0, 0));
+    QTextLine textLine = layout.createLine();
+    if (!textLine.isValid()) break;
+    textLine.setLineWidth(job.PageWidth);
+    textLine.setPosition(QPointF(0, 0));
   }
   layout.endLayout();
 
   // An empty line still takes its place on the page.
   const int count = std::max(layout.lineCount(), 1);
   for (int i = 0; i < count; ++i) {
-    if (job.y > 0 && job.y + job.line_height > job.page_height) {
-      if (!job.printer.newPage())
+    if (job.Top > 0 && job.Top + job.LineHeight > job.PageHeight) {
+      if (!job.Printer.newPage())
         throw TPrintIoError("Eine neue Seite konnte nicht begonnen werden.");
-      job.y = 0;
+      job.Top = 0;
     }
-    if (i < layout.lineCount()) layout.lineAt(i).draw(&job.painter, QPointF(0, job.y));
-    job.y += job.line_height;
+    if (i < layout.lineCount()) layout.lineAt(i).draw(&job.Painter, QPointF(0, job.Top));
+    job.Top += job.LineHeight;
   }
 }
 
 void TQtPrinterChannel::Close() {
-  if (!job_) throw TPrintIoError("Der Drucker ist nicht geöffnet.");
-  std::unique_ptr<TJob> job = std::move(job_);
+  if (!Job) throw TPrintIoError("Der Drucker ist nicht geöffnet.");
+  std::unique_ptr<TJob> job = std::move(Job);
   // Ending the painter hands the finished document to CUPS, on this thread, without telling
   // whether CUPS took it (a queue that rejects jobs, a daemon gone meanwhile); CUPS keeps
   // the outcome of the thread's last request.
-  const bool ended = job->painter.end();
-  if (!ended || job->printer.printerState() == QPrinter::Error) {
+  const bool ended = job->Painter.end();
+  if (!ended || job->Printer.printerState() == QPrinter::Error) {
     throw TPrintIoError("Der Druckauftrag konnte nicht abgeschlossen werden.");
   }
   if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {

@@ -38,7 +38,7 @@ class TQtPrinterChannel final : public TPrinterChannel {
 
  private:
   struct TJob;
-  std::unique_ptr<TJob> job_;  // set while the channel is open
+  std::unique_ptr<TJob> Job;  // set while the channel is open
 };
 
 // The whole of the print button's work: prints `lines` (the step display) on the default

@@ -82,38 +82,49 @@ TEST(Cli, CompilePrintsKindPositionLengthCodeAndListing) {
 TEST(Cli, CompileOptions) {
   struct TCase {
     std::vector<std::string> Args;
-    int Kind, Pos, Length;
+    kalvora::TCompileError Kind;
+    int Pos, Length;
     std::string Code;
     std::vector<std::string> Listing;
   } cases[] = {
-      {{"compile", "--", "-x"}, 0, 0, 3, "000809", {"LoadVar1", "-", "Stop"}},
-      {{"compile", "--var1", "", "+5"},
+      {{"compile", "--", "-x"},
+       kalvora::TCompileError::None,
        0,
+       3,
+       "000809",
+       {"LoadVar1", "-", "Stop"}},
+      {{"compile", "--var1", "", "+5"},
+       kalvora::TCompileError::None,
        0,
        8,
        "0002050000000309",
        {"LoadVar1", "Push", "5", "+", "Stop"}},
       {{"compile", "--var1", "abs", "--var2", "x", "abs*x"},
-       0,
+       kalvora::TCompileError::None,
        0,
        4,
        "00010509",
        {"LoadVar1", "LoadVar2", "*", "Stop"}},
       // Only the bytes that fit the code area are shown, from a zero-filled area.
       {{"compile", "--capacity", "7", "1+2"},
-       1,
+       kalvora::TCompileError::CodeFull,
        3,
        12,
        "02010000000200",
        {"Push", "1", "Push", "2", "+", "Stop"}},
-      {{"compile", "--capacity", "0", "x"}, 1, 2, 2, "", {"LoadVar1", "Stop"}},
+      {{"compile", "--capacity", "0", "x"},
+       kalvora::TCompileError::CodeFull,
+       2,
+       2,
+       "",
+       {"LoadVar1", "Stop"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Args.back());
     const TResult r = Invoke(c.Args);
-    ASSERT_EQ(r.Status, c.Kind == 0 ? 0 : 1) << r.Err;
+    ASSERT_EQ(r.Status, c.Kind == kalvora::TCompileError::None ? 0 : 1) << r.Err;
     const json j = json::parse(r.Out);
-    EXPECT_EQ(j["kind"], c.Kind);
+    EXPECT_EQ(j["kind"], static_cast<int>(c.Kind));
     EXPECT_EQ(j["error_pos"], c.Pos);
     EXPECT_EQ(j["code_length"], c.Length);
     EXPECT_EQ(j["code"], c.Code);
@@ -359,7 +370,8 @@ TEST(Cli, CompileAndRunAgreeWithTheEngineTermForTerm) {
   for (size_t i = 0; i < terms.size(); ++i) {
     SCOPED_TRACE("term «" + terms[i] + "»");
     kalvora::TEngineVars vars;
-    const int32_t kind = kalvora::Compile(terms[i], "x", "y", vars);
+    kalvora::Compile(terms[i], "x", "y", vars);
+    const auto kind = static_cast<int32_t>(vars.ErrorKind);
     static constexpr char kHex[] = "0123456789abcdef";
     std::string code;
     for (int32_t b = 0; b < std::min(vars.CodeLength, kalvora::kCodeCapacity); ++b) {
@@ -374,7 +386,7 @@ TEST(Cli, CompileAndRunAgreeWithTheEngineTermForTerm) {
                                  {"code_length", vars.CodeLength},
                                  {"code", code},
                                  {"listing", listing}}));
-    if (kind != 0) {
+    if (vars.ErrorKind != kalvora::TCompileError::None) {
       EXPECT_EQ(ran[i], json({{"kind", kind}, {"error_pos", vars.ErrorPos}}));
       continue;
     }

@@ -13,7 +13,6 @@ namespace kalvora {
 namespace {
 
 using test::CompileTerm;
-using test::TCompiled;
 
 constexpr size_t kTermBytes = 1'000'000;
 
@@ -27,16 +26,17 @@ std::string Nested(const std::string& open, int32_t depth, const std::string& in
   return term;
 }
 
-int32_t RunCompiled(const TCompiled& r) {
-  return RunCode(std::span<const uint8_t>(r.Code).first(static_cast<size_t>(r.CodeLength)), 0, 0);
+int32_t RunCompiled(const TCompileResult& r) {
+  return RunCode(std::span<const uint8_t>(r.CodeBuffer).first(static_cast<size_t>(r.CodeLength)), 0,
+                 0);
 }
 
 TEST(DeepNestingTest, BracketsAroundOneConstant) {
   constexpr int32_t n = 499'999;
   const std::string term = Nested("(", n, "01");
   ASSERT_EQ(term.size(), kTermBytes);
-  const TCompiled r = CompileTerm(term);
-  EXPECT_EQ(r.Kind, 0);
+  const TCompileResult r = CompileTerm(term);
+  EXPECT_EQ(r.ErrorKind, TCompileError::None);
   EXPECT_EQ(r.ErrorPos, 0);
   EXPECT_EQ(r.CodeLength, 6);
   ASSERT_EQ(r.Listing.Count(), 3);
@@ -48,11 +48,11 @@ TEST(DeepNestingTest, BracketsAroundOneConstant) {
 }
 
 TEST(DeepNestingTest, OpeningBracketsOnly) {
-  const TCompiled r = CompileTerm(std::string(kTermBytes, '('));
-  // kind 6 at the end of the term, then kind 5 from every bracket on the way out
-  EXPECT_EQ(r.Kind, 5);
+  const TCompileResult r = CompileTerm(std::string(kTermBytes, '('));
+  // an operand is missing at the end, then every bracket on the way out misses its ")"
+  EXPECT_EQ(r.ErrorKind, TCompileError::CloseBracketExpected);
   EXPECT_EQ(r.ErrorPos, static_cast<int32_t>(kTermBytes) + 1);
-  EXPECT_EQ(r.Texts(), std::vector<std::string>{"Stop"});
+  EXPECT_EQ(test::Texts(r.Listing), std::vector<std::string>{"Stop"});
 }
 
 // ABS(ABS(…ABS(00001)…)): 1019 "Abs" fit behind the push, the 1020th is refused when the
@@ -62,8 +62,8 @@ TEST(DeepNestingTest, AbsoluteValues) {
   const std::string term = Nested("ABS(", n, "00001");
   ASSERT_EQ(term.size(), kTermBytes);
 
-  const TCompiled r = CompileTerm(term);
-  EXPECT_EQ(r.Kind, 1);
+  const TCompileResult r = CompileTerm(term);
+  EXPECT_EQ(r.ErrorKind, TCompileError::CodeFull);
   EXPECT_EQ(r.ErrorPos, 4 * n + 6 + 1020);
   EXPECT_EQ(r.CodeLength, 5 + n + 1);
   ASSERT_EQ(r.Listing.Count(), n + 3);
@@ -72,8 +72,8 @@ TEST(DeepNestingTest, AbsoluteValues) {
   EXPECT_EQ(r.Listing.Text(n + 1), "Abs");
   EXPECT_EQ(r.Listing.Text(n + 2), "Stop");
 
-  const TCompiled big = CompileTerm(term, "x", "y", 1 << 20);
-  EXPECT_EQ(big.Kind, 0);
+  const TCompileResult big = CompileTerm(term, "x", "y", 1 << 20);
+  EXPECT_EQ(big.ErrorKind, TCompileError::None);
   EXPECT_EQ(big.ErrorPos, 0);
   EXPECT_EQ(big.Listing[2].UnitSpan, (TSpan{4 * n - 3, 4 * n + 6}));
   EXPECT_EQ(big.Listing[3].UnitFirst, -1);
@@ -85,8 +85,8 @@ TEST(DeepNestingTest, Negations) {
   const std::string term = Nested("-(", n, "1");
   ASSERT_EQ(term.size(), kTermBytes);
 
-  const TCompiled r = CompileTerm(term);
-  EXPECT_EQ(r.Kind, 1);
+  const TCompileResult r = CompileTerm(term);
+  EXPECT_EQ(r.ErrorKind, TCompileError::CodeFull);
   EXPECT_EQ(r.ErrorPos, 2 * n + 2 + 1020);
   EXPECT_EQ(r.CodeLength, 5 + n + 1);
   ASSERT_EQ(r.Listing.Count(), n + 3);
@@ -94,8 +94,8 @@ TEST(DeepNestingTest, Negations) {
   EXPECT_EQ(r.Listing[n + 1].Op, opNeg);
   EXPECT_EQ(r.Listing.Text(n + 2), "Stop");
 
-  const TCompiled big = CompileTerm(term, "x", "y", 1 << 20);
-  EXPECT_EQ(big.Kind, 0);
+  const TCompileResult big = CompileTerm(term, "x", "y", 1 << 20);
+  EXPECT_EQ(big.ErrorKind, TCompileError::None);
   // only the innermost negation negates a single push
   EXPECT_EQ(big.Listing[2].UnitFirst, 0);
   EXPECT_EQ(big.Listing[2].UnitSpan, (TSpan{2 * n - 1, 2 * n + 2}));
@@ -108,8 +108,8 @@ TEST(DeepNestingTest, RandomBytes) {
   std::string term(kTermBytes, '\0');
   for (char& ch : term)
     ch = static_cast<char>(random() & 0xFF);
-  const TCompiled r = CompileTerm(term);
-  EXPECT_NE(r.Kind, 0);
+  const TCompileResult r = CompileTerm(term);
+  EXPECT_NE(r.ErrorKind, TCompileError::None);
   EXPECT_NE(r.ErrorPos, 0);
   EXPECT_EQ(r.Listing.Entries.back().Text, "Stop");
 }

@@ -3,32 +3,32 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/term_engine.h"
 
+namespace kalvora {
+
+// Test failures show an error kind as its number and text.
+inline void PrintTo(TCompileError kind, std::ostream* os) {
+  *os << static_cast<int32_t>(kind) << " \"" << ErrorText(kind) << '"';
+}
+
+}  // namespace kalvora
+
 namespace kalvora::test {
 
-// Everything one compile gives, with the code area as a vector.
-struct TCompiled {
-  int32_t Kind = 0;
-  int32_t ErrorPos = 0;
-  int32_t CodeLength = 0;
-  std::string ListingText;
-  TListing Listing;
-  std::vector<uint8_t> Code;  // the whole area, capacity bytes plus any guard bytes
+inline std::vector<std::string> Texts(const TListing& listing) {
+  std::vector<std::string> texts;
+  for (const TListingEntry& entry : listing.Entries)
+    texts.push_back(entry.Text);
+  return texts;
+}
 
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> texts;
-    for (const TListingEntry& entry : Listing.Entries)
-      texts.push_back(entry.Text);
-    return texts;
-  }
-};
-
-// A term as test output and test names show it: printable ASCII as it is, any other byte as
+// A term as failure messages show it: printable ASCII as it is, any other byte as
 // \xHH, long texts cut short with their length.
 inline std::string Shown(std::string_view text) {
   std::string shown = "«";
@@ -53,13 +53,12 @@ inline constexpr uint8_t kUntouched = 0xA5;
 
 // Compiles into an area of capacity + guard bytes, all preset to kUntouched, so that a test
 // can see which bytes were written.
-inline TCompiled CompileTerm(std::string_view term, std::string_view var1 = "x",
-                             std::string_view var2 = "y", int32_t capacity = kCodeCapacity,
-                             size_t guard = 0) {
-  TCompiled result;
-  result.Code.assign(static_cast<size_t>(capacity) + guard, kUntouched);
-  result.Kind = Compile(term, var1, var2, result.Code, capacity, result.ErrorPos, result.CodeLength,
-                        result.ListingText, result.Listing);
+inline TCompileResult CompileTerm(std::string_view term, std::string_view var1 = "x",
+                                  std::string_view var2 = "y", int32_t capacity = kCodeCapacity,
+                                  size_t guard = 0) {
+  TCompileResult result;
+  result.CodeBuffer.assign(static_cast<size_t>(capacity) + guard, kUntouched);
+  Compile(term, var1, var2, result, capacity);
   return result;
 }
 

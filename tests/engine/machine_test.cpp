@@ -16,7 +16,6 @@ namespace kalvora {
 namespace {
 
 using test::CompileTerm;
-using test::TCompiled;
 
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 
@@ -36,10 +35,10 @@ class RunCompiledTest : public testing::TestWithParam<TRunCase> {};
 
 TEST_P(RunCompiledTest, ValueOrDivisionFault) {
   const TRunCase& c = GetParam();
-  const TCompiled r = CompileTerm(c.Term);
-  ASSERT_EQ(r.Kind, 0);
+  const TCompileResult r = CompileTerm(c.Term);
+  ASSERT_EQ(r.ErrorKind, TCompileError::None);
   // exactly the code, so that a read past it is caught
-  const std::vector<uint8_t> code(r.Code.begin(), r.Code.begin() + r.CodeLength);
+  const std::vector<uint8_t> code(r.CodeBuffer.begin(), r.CodeBuffer.begin() + r.CodeLength);
   if (c.Value) {
     EXPECT_EQ(RunCode(code, c.X, c.Y), *c.Value);
   } else {
@@ -71,10 +70,10 @@ TEST(RunCodeTest, DeepestStackOfCompiledCode) {
   std::string term = "x";
   for (int i = 1; i < 512; ++i)
     term = "x+(" + term + ")";
-  const TCompiled r = CompileTerm(term);
-  ASSERT_EQ(r.Kind, 0);
+  const TCompileResult r = CompileTerm(term);
+  ASSERT_EQ(r.ErrorKind, TCompileError::None);
   ASSERT_EQ(r.CodeLength, 1024);
-  EXPECT_EQ(RunCode(r.Code, 1, 0), 512);
+  EXPECT_EQ(RunCode(r.CodeBuffer, 1, 0), 512);
 }
 
 std::vector<uint8_t> Code(std::initializer_list<int> bytes) {

@@ -167,22 +167,22 @@ int Print(const QString& display, const QString& outdir, const QString& expect) 
 // --- Checking the delivered document ------------------------------------------------------
 
 struct TWord {
-  QString text;
-  double x_min, y_min, x_max, y_max;
+  QString Text;
+  double XMin, YMin, XMax, YMax;
 };
 struct TLine {
-  std::vector<TWord> words;
-  double y_min = 0;
+  std::vector<TWord> Words;
+  double YMin = 0;
   QString Text() const {
     QStringList parts;
-    for (const TWord& w : words)
-      parts << w.text;
+    for (const TWord& w : Words)
+      parts << w.Text;
     return parts.join(QLatin1Char(' '));
   }
 };
 struct TPage {
-  double width = 0, height = 0;
-  std::vector<TLine> lines;
+  double Width = 0, Height = 0;
+  std::vector<TLine> Lines;
 };
 
 bool ReadPages(const QString& pdf, std::vector<TPage>& pages) {
@@ -198,12 +198,12 @@ bool ReadPages(const QString& pdf, std::vector<TPage>& pages) {
     if (xml.name() == QLatin1String("page")) {
       pages.push_back({number("width"), number("height"), {}});
     } else if (xml.name() == QLatin1String("line") && !pages.empty()) {
-      pages.back().lines.push_back({{}, number("yMin")});
+      pages.back().Lines.push_back({{}, number("yMin")});
     } else if (xml.name() == QLatin1String("word") && !pages.empty() &&
-               !pages.back().lines.empty()) {
+               !pages.back().Lines.empty()) {
       TWord word{{}, number("xMin"), number("yMin"), number("xMax"), number("yMax")};
-      word.text = xml.readElementText();
-      pages.back().lines.back().words.push_back(word);
+      word.Text = xml.readElementText();
+      pages.back().Lines.back().Words.push_back(word);
     }
   }
   return !xml.hasError();
@@ -220,9 +220,9 @@ QString WithoutBlanks(const QString& text) {
   return result;
 }
 
-int Check(const QString& pdf, const QString& expected_file, const QString& mode) {
-  QFile in(expected_file);
-  if (!in.open(QIODevice::ReadOnly)) return Fail(QStringLiteral("cannot read ") + expected_file);
+int Check(const QString& pdf, const QString& expectedFile, const QString& mode) {
+  QFile in(expectedFile);
+  if (!in.open(QIODevice::ReadOnly)) return Fail(QStringLiteral("cannot read ") + expectedFile);
   QStringList document{QString(), QString::fromUtf8(kalvora::kPrintHeading), QString()};
   QStringList display = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
   display.removeLast();  // after the last line break
@@ -235,16 +235,16 @@ int Check(const QString& pdf, const QString& expected_file, const QString& mode)
 
   if (mode == QLatin1String("rows")) {
     if (pages.size() != 1) return Fail(QStringLiteral("%1 pages, wanted 1").arg(pages.size()));
-    const std::vector<TLine>& lines = pages[0].lines;
+    const std::vector<TLine>& lines = pages[0].Lines;
     if (lines.size() < 2) return Fail(QStringLiteral("too few lines printed"));
     double pitch = 1e9;
     for (std::size_t i = 1; i < lines.size(); ++i)
-      if (lines[i].y_min - lines[i - 1].y_min > 1)
-        pitch = std::min(pitch, lines[i].y_min - lines[i - 1].y_min);
+      if (lines[i].YMin - lines[i - 1].YMin > 1)
+        pitch = std::min(pitch, lines[i].YMin - lines[i - 1].YMin);
     // Place every printed line in its row; rows without text are the empty lines.
     QStringList rows;
     for (const TLine& line : lines) {
-      const double rowf = (line.y_min - margin) / pitch;
+      const double rowf = (line.YMin - margin) / pitch;
       const long row = std::lround(rowf);
       if (row < 0 || std::abs(rowf - static_cast<double>(row)) > 0.3)
         return Fail(
@@ -269,15 +269,15 @@ int Check(const QString& pdf, const QString& expected_file, const QString& mode)
   // unwrapped
   if (pages.size() < 2) return Fail(QStringLiteral("only %1 page").arg(pages.size()));
   QString printed;
-  qsizetype printed_lines = 0;
+  qsizetype printedLines = 0;
   for (const TPage& page : pages) {
-    for (const TLine& line : page.lines) {
-      ++printed_lines;
-      for (const TWord& w : line.words) {
-        printed += w.text;
-        if (w.x_min < margin - 1 || w.x_max > page.width - margin + 1 || w.y_min < margin - 1 ||
-            w.y_max > page.height - margin + 1)
-          return Fail(QStringLiteral("'%1' lies outside the margins").arg(w.text));
+    for (const TLine& line : page.Lines) {
+      ++printedLines;
+      for (const TWord& w : line.Words) {
+        printed += w.Text;
+        if (w.XMin < margin - 1 || w.XMax > page.Width - margin + 1 || w.YMin < margin - 1 ||
+            w.YMax > page.Height - margin + 1)
+          return Fail(QStringLiteral("'%1' lies outside the margins").arg(w.Text));
       }
     }
   }
@@ -291,12 +291,12 @@ int Check(const QString& pdf, const QString& expected_file, const QString& mode)
                     .arg(at)
                     .arg(got.mid(at, 40), wanted.mid(at, 40)));
   }
-  const qsizetype non_empty = std::count_if(
-      document.begin(), document.end(), [](const QString& s) { return !s.trimmed().isEmpty(); });
-  if (printed_lines <= non_empty)
-    return Fail(QStringLiteral("no line was wrapped (%1 printed lines)").arg(printed_lines));
+  const qsizetype nonEmpty = std::count_if(document.begin(), document.end(),
+                                           [](const QString& s) { return !s.trimmed().isEmpty(); });
+  if (printedLines <= nonEmpty)
+    return Fail(QStringLiteral("no line was wrapped (%1 printed lines)").arg(printedLines));
   std::printf("%zu pages, %lld printed lines for %lld display lines, text complete\n", pages.size(),
-              static_cast<long long>(printed_lines), static_cast<long long>(display.size()));
+              static_cast<long long>(printedLines), static_cast<long long>(display.size()));
   return 0;
 }
 

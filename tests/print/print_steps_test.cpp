@@ -13,47 +13,47 @@ enum class TFault { kNone, kIo, kFacility };
 
 // Where the scripted channel fails: the operation and, for writes, the 0-based write.
 struct TFailure {
-  std::string op;  // "bind", "open", "write", "close"
-  TFault fault = TFault::kNone;
-  int write_index = 0;
+  std::string Op;  // "bind", "open", "write", "close"
+  TFault Fault = TFault::kNone;
+  int WriteIndex = 0;
 };
 
 // A channel that records every operation attempted and fails where the test says.
 class TScriptedChannel : public TPrinterChannel {
  public:
-  explicit TScriptedChannel(std::vector<TFailure> failures) : failures_(std::move(failures)) {}
+  explicit TScriptedChannel(std::vector<TFailure> failures) : Failures(std::move(failures)) {}
 
-  std::vector<std::string> log;
+  std::vector<std::string> Log;
 
   void Bind() override { Do("bind", "bind"); }
   void Open() override { Do("open", "open"); }
   void WriteLine(const std::string& line) override {
     Do("write", "write:" + line);
-    ++writes_;
+    ++Writes;
   }
   void Close() override { Do("close", "close"); }
 
  private:
   void Do(const std::string& op, const std::string& entry) {
-    log.push_back(entry);
-    for (const TFailure& f : failures_) {
-      if (f.op != op || (op == "write" && f.write_index != writes_)) continue;
-      if (f.fault == TFault::kIo) throw TPrintIoError("E/A-Fehler bei " + op);
-      if (f.fault == TFault::kFacility) throw TPrintFacilityError("Druckerfehler bei " + op);
+    Log.push_back(entry);
+    for (const TFailure& f : Failures) {
+      if (f.Op != op || (op == "write" && f.WriteIndex != Writes)) continue;
+      if (f.Fault == TFault::kIo) throw TPrintIoError("E/A-Fehler bei " + op);
+      if (f.Fault == TFault::kFacility) throw TPrintFacilityError("Druckerfehler bei " + op);
     }
   }
 
-  std::vector<TFailure> failures_;
-  int writes_ = 0;
+  std::vector<TFailure> Failures;
+  int Writes = 0;
 };
 
 struct TCase {
-  const char* name;
-  std::vector<std::string> lines;
-  std::vector<TFailure> failures;
-  std::vector<std::string> log;     // expected operations, in order
-  int beeps;                        // expected beeps
-  std::optional<std::string> what;  // expected message of a propagating failure
+  const char* Name;
+  std::vector<std::string> Lines;
+  std::vector<TFailure> Failures;
+  std::vector<std::string> Log;     // expected operations, in order
+  int Beeps;                        // expected beeps
+  std::optional<std::string> What;  // expected message of a propagating failure
 };
 
 const std::vector<std::string> kHead = {"bind", "open",
@@ -147,24 +147,24 @@ class PrintStepsTest : public testing::TestWithParam<TCase> {};
 
 TEST_P(PrintStepsTest, WritesClosesAndBeepsAsExpected) {
   const TCase& c = GetParam();
-  TScriptedChannel channel(c.failures);
-  const std::vector<std::string> lines_before = c.lines;
+  TScriptedChannel channel(c.Failures);
+  const std::vector<std::string> linesBefore = c.Lines;
   int beeps = 0;
   std::optional<std::string> what;
   try {
-    PrintSteps(channel, c.lines, [&] { ++beeps; });
+    PrintSteps(channel, c.Lines, [&] { ++beeps; });
   } catch (const std::exception& e) {
     what = e.what();
   }
-  EXPECT_EQ(channel.log, c.log);
-  EXPECT_EQ(beeps, c.beeps);
-  EXPECT_EQ(what, c.what);
-  EXPECT_EQ(c.lines, lines_before);
+  EXPECT_EQ(channel.Log, c.Log);
+  EXPECT_EQ(beeps, c.Beeps);
+  EXPECT_EQ(what, c.What);
+  EXPECT_EQ(c.Lines, linesBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PrintStepsTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<TCase>& info) {
-                           return std::string(info.param.name);
+                           return std::string(info.param.Name);
                          });
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "plain_controls.h"
+#include "ui/plain_window.h"
 
 namespace kalvora::testing {
 namespace {
@@ -157,24 +157,23 @@ TEST(StepProperty, ClickedToTheEndATermShowsItsTrueValueOrItsFault) {
     const TTruth truth = Evaluate(*tree);
     SCOPED_TRACE("term «" + term + "»");
 
-    TPlainControls window;
+    TPlainWindow window;
     window.Term = term;
-    TEngineVars vars;
     TClick click;
     int clicks = 0;
     do {
-      click = Click(window, vars);
+      click = window.Click();
       ++clicks;
-    } while (click.Enabled && !click.Message && clicks < 200);
+    } while (click.Enabled && !click.Message() && clicks < 200);
 
     if (truth.DivZero && !truth.Overflow) {
-      EXPECT_EQ(click.Message, kDivisionByZero);
+      EXPECT_EQ(click.Message(), kDivisionByZero);
     } else if (truth.Overflow && !truth.DivZero) {
-      EXPECT_EQ(click.Message, kIntegerOverflow);
+      EXPECT_EQ(click.Message(), kIntegerOverflow);
     } else if (truth.DivZero || truth.Overflow) {
-      EXPECT_TRUE(click.Message.has_value());
+      EXPECT_TRUE(click.Message().has_value());
     } else {
-      ASSERT_FALSE(click.Message.has_value()) << *click.Message;
+      ASSERT_FALSE(click.Message().has_value()) << *click.Message();
       ASSERT_FALSE(click.Enabled) << "still clicking after " << clicks << " clicks";
       ASSERT_FALSE(window.Lines.empty());
       // The last line is what the step took for a single integer: brackets may remain

@@ -24,31 +24,13 @@
 #include <vector>
 
 #include "ui/main_window.h"
+#include "ui/plain_window.h"
 
 using kalvora::TForm1;
 
 namespace {
 
 const QString kErrorLinePrefix = QStringLiteral("Fehler im Term! Position: ");
-
-// The plain-value controls the command-line front and the step tests use: what the window
-// must reproduce.
-class TPlainControls final : public kalvora::TStepControls {
- public:
-  std::string Term;
-  std::vector<std::string> Lines;
-  std::string Listing;
-  std::string TermText() override { return Term; }
-  void SetTermText(const std::string& text) override { Term = text; }
-  void AppendStepLine(const std::string& line) override { Lines.push_back(line); }
-  void FocusSteps() override {}
-  void SetStepEnabled(bool) override {}
-  std::string Var1Name() override { return "x"; }
-  std::string Var2Name() override { return "y"; }
-  void SetValueText(const std::string&) override {}
-  void AppendListing(const std::string& text) override { Listing += text; }
-  void Beep() override {}
-};
 
 QStringList Lines(const QPlainTextEdit* memo) {
   if (memo->toPlainText().isEmpty()) return {};
@@ -464,12 +446,11 @@ class TWindowTest : public QObject {
 
   void listingGoesToTheHiddenMemo() {
     const QString term = QStringLiteral("2*3+4*5");
-    TPlainControls plain;
+    kalvora::TPlainWindow plain;
     plain.Term = term.toStdString();
-    kalvora::TEngineVars vars;
-    kalvora::BerechneClick(plain, vars);
-    QVERIFY(plain.Listing.size() > 2);
-    QStringList expected = QString::fromStdString(plain.Listing).split(QStringLiteral("\r\n"));
+    plain.Click();
+    QVERIFY(plain.ListingMemo.size() > 2);
+    QStringList expected = QString::fromStdString(plain.ListingMemo).split(QStringLiteral("\r\n"));
     QCOMPARE(expected.takeLast(), QString());  // every entry ends with CR LF
 
     EnterTerm(term);

@@ -1,0 +1,348 @@
+// The practice check through its Qt-free routine: the worked blocks, which block the caret
+// selects, terms longer than the window's code area, and two properties over generated
+// terms (the step's own lines are right; a wrong number in place of a ready operation is
+// named).
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/term_engine.h"
+#include "ui/plain_window.h"
+#include "ui/step_check.h"
+#include "worked_blocks.h"
+
+namespace kalvora::testing {
+namespace {
+
+std::vector<std::string> Texts(const TWorkedBlock& block) {
+  std::vector<std::string> lines;
+  for (const TWorkedLine& line : block.Lines)
+    lines.push_back(line.Text);
+  return lines;
+}
+
+class WorkedBlocksTest : public ::testing::TestWithParam<TWorkedBlock> {};
+
+TEST_P(WorkedBlocksTest, EachLineGetsItsVerdict) {
+  const TWorkedBlock& block = GetParam();
+  const std::vector<std::string> lines = Texts(block);
+  const TBlockCheck check = CheckBlockAt(lines, 0, "x", "y");
+  ASSERT_EQ(check.Verdicts.size(), lines.size());
+  std::optional<size_t> firstWrong;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE("line «" + lines[i] + "»");
+    const TWorkedLine& want = block.Lines[i];
+    const TLineVerdict& got = check.Verdicts[i];
+    EXPECT_EQ(KindName(got.Kind), std::string(KindName(want.Kind)));
+    EXPECT_EQ(ReasonName(got.Reason), std::string(ReasonName(want.Reason)));
+    EXPECT_EQ(got.Message, want.Message);
+    EXPECT_EQ(got.Operation, want.Operation);
+    if (want.Reason == TWrongReason::Value) {
+      EXPECT_EQ(got.Expected, want.Expected);
+      EXPECT_EQ(got.Given, want.Given);
+    }
+    if (want.Kind == TLineKind::Wrong && !firstWrong) firstWrong = i;
+  }
+  EXPECT_EQ(check.FirstWrong, firstWrong);
+  EXPECT_EQ(check.Warning, firstWrong.has_value());
+  EXPECT_EQ(check.Message, block.Summary);
+  EXPECT_EQ(check.Finished, !block.Result.empty());
+  EXPECT_EQ(check.Result, block.Result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Check, WorkedBlocksTest, ::testing::ValuesIn(WorkedBlocks()));
+
+TEST(Check, EveryVerdictIsReachedByTheWorkedBlocks) {
+  std::set<std::string> seen;
+  for (const TWorkedBlock& block : WorkedBlocks()) {
+    for (const TWorkedLine& line : block.Lines)
+      seen.insert(std::string(KindName(line.Kind)) + ReasonName(line.Reason));
+  }
+  for (const char* name :
+       {"task", "step", "partial", "remark", "unchecked", "wrongnot-a-term", "wrongunchanged",
+        "wrongvalue", "wrongfault", "wrongafter-end", "wrongorder", "wrongchanged"}) {
+    EXPECT_TRUE(seen.count(name)) << name;
+  }
+}
+
+TEST(Check, TheCaretSelectsItsBlockOrTheOneAbove) {
+  const std::vector<std::string> lines = {"",   "2+3", "5",   "  ", "", "4*5",
+                                          "21", "",    "7-1", "6",  ""};
+  struct TCase {
+    size_t Caret;
+    size_t First;
+    size_t Count;
+  } cases[] = {
+      {0, 0, 0},   // an empty line with nothing above: no block
+      {1, 1, 2},   // the first line of a block
+      {2, 1, 2},   // its last line
+      {3, 1, 2},   // a line of blanks below it
+      {4, 1, 2},   // further down, still the block above
+      {6, 5, 2},   // the second block
+      {9, 8, 2},   // the last block
+      {10, 8, 2},  // the empty last line
+      {99, 8, 2},  // past the end
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE("caret " + std::to_string(c.Caret));
+    const TBlockCheck check = CheckBlockAt(lines, c.Caret, "x", "y");
+    EXPECT_EQ(check.Verdicts.size(), c.Count);
+    if (c.Count > 0) {
+      EXPECT_EQ(check.First, c.First);
+    }
+  }
+  const TBlockCheck second = CheckBlockAt(lines, 5, "x", "y");
+  EXPECT_EQ(second.FirstWrong, std::optional<size_t>(6)) << "a line of the display";
+  EXPECT_EQ(second.Task, "4*5");
+  const TBlockCheck none = CheckBlockAt(lines, 0, "x", "y");
+  EXPECT_FALSE(none.Warning);
+  EXPECT_FALSE(none.Message.empty());
+  EXPECT_TRUE(CheckBlockAt({}, 0, "x", "y").Verdicts.empty());
+}
+
+TEST(Check, TheVariablesAreTheStepsOwn) {
+  const TBlockCheck check = CheckBlockAt({"a*2+3*4", "a*2+12"}, 0, "a", "b");
+  EXPECT_EQ(check.Verdicts[1].Kind, TLineKind::Step);
+  const TBlockCheck unknown = CheckBlockAt({"a*2+3*4"}, 0, "x", "y");
+  EXPECT_EQ(unknown.Verdicts[0].Reason, TWrongReason::NotATerm);
+}
+
+// --- Long lines ------------------------------------------------------------------------------
+
+std::string Repeated(const std::string& piece, size_t count, const std::string& joint) {
+  std::string text;
+  for (size_t i = 0; i < count; ++i)
+    text += (i ? joint : "") + piece;
+  return text;
+}
+
+// A term whose code is far beyond the window's 1024 bytes is judged by its whole listing.
+TEST(Check, LinesLongerThanTheCodeAreaAreJudgedWhole) {
+  const std::string task = Repeated("3*4", 8192, "+");  // 32,767 characters
+  const std::string step = Repeated("12", 8192, "+");
+  ASSERT_EQ(task.size(), 32767u);
+  std::string wrong = step;
+  wrong.replace(wrong.size() - 2, 2, "13");
+  const TBlockCheck right = CheckBlockAt({task, step}, 0, "x", "y");
+  EXPECT_EQ(right.Verdicts[1].Kind, TLineKind::Step);
+  EXPECT_EQ(right.Message, "Bis hierher richtig. Im nächsten Schritt ist 1 Rechnung an der Reihe.");
+  const TBlockCheck value = CheckBlockAt({task, wrong}, 0, "x", "y");
+  EXPECT_EQ(value.Verdicts[1].Reason, TWrongReason::Value);
+  EXPECT_EQ(value.Verdicts[1].Operation, "3*4");
+  EXPECT_EQ(value.Verdicts[1].Given, 13);
+  // Deep brackets: «((…(1+2)…))» gives «((…3…))».
+  const std::string deep = std::string(16000, '(') + "1+2" + std::string(16000, ')');
+  const std::string three = std::string(16000, '(') + "3" + std::string(16000, ')');
+  const TBlockCheck nested = CheckBlockAt({deep, three}, 0, "x", "y");
+  EXPECT_EQ(nested.Verdicts[1].Kind, TLineKind::Step);
+}
+
+// --- Properties over generated terms ---------------------------------------------------------
+
+// Random terms by the grammar: sums of products of numbers, variables, brackets, "ABS"
+// and unary minus.
+class TTermMaker {
+ public:
+  explicit TTermMaker(uint32_t seed) : Random(seed) {}
+
+  std::string Expression(int depth) {
+    std::string text = Product(depth);
+    for (int n = Pick(0, 2); n > 0; --n)
+      text += (Pick(0, 1) ? "+" : "-") + Product(depth);
+    return text;
+  }
+
+ private:
+  std::mt19937 Random;
+
+  int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(Random); }
+
+  std::string Product(int depth) {
+    std::string text = Factor(depth, true);
+    for (int n = Pick(0, 2); n > 0; --n)
+      text += (Pick(0, 2) ? "*" : "/") + Factor(depth, false);
+    return text;
+  }
+
+  std::string Factor(int depth, bool first) {
+    const int kind = depth <= 0 ? Pick(0, 1) : Pick(0, 5);
+    switch (kind) {
+      case 0:
+        return std::to_string(Pick(0, 12));
+      case 1:
+        return Pick(0, 4) ? std::to_string(Pick(1, 30)) : (Pick(0, 1) ? "x" : "y");
+      case 2:
+        return "(" + Expression(depth - 1) + ")";
+      case 3:
+        return "ABS(" + Expression(depth - 1) + ")";
+      case 4:
+        return first ? "-" + Factor(depth - 1, false) : "(-" + std::to_string(Pick(1, 9)) + ")";
+      default:
+        return Pick(0, 1) ? "-(" + Expression(depth - 1) + ")" : std::to_string(Pick(2, 9));
+    }
+  }
+};
+
+// The lines the step writes for term, clicked until it stops; empty when a click writes
+// an error line (the term is not for practice then).
+std::vector<std::string> StepLines(const std::string& term) {
+  TPlainWindow window;
+  window.Term = term;
+  for (int i = 0; i < 40 && window.Enabled; ++i) {
+    const std::string before = window.Term;
+    const TClick click = window.Click();
+    // A click that ends in a fault may have met a compile error first.
+    if (click.Outcome.End == TStepEnd::CompileError || window.Vars.ErrorPos != 0) return {};
+    if (click.Outcome.End == TStepEnd::Fault || click.Term == before) break;
+  }
+  return window.Lines;
+}
+
+TEST(CheckProperty, TheLinesTheStepWritesAreRight) {
+  TTermMaker maker(20270101);
+  int checked = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string term = maker.Expression(3);
+    const std::vector<std::string> lines = StepLines(term);
+    if (lines.empty()) continue;
+    ++checked;
+    const TBlockCheck check = CheckBlockAt(lines, 0, "x", "y");
+    ASSERT_FALSE(check.FirstWrong)
+        << "term «" << term << "», line «" << lines[*check.FirstWrong]
+        << "»: " << check.Verdicts[*check.FirstWrong - check.First].Message;
+    for (const TLineVerdict& v : check.Verdicts)
+      EXPECT_NE(v.Kind, TLineKind::Partial) << term;
+  }
+  EXPECT_GT(checked, 2500);
+}
+
+// Each ready operation of a term, replaced by a number other than its value, gives a line
+// that is value-wrong and names that operation as the term writes it.
+TEST(CheckProperty, AWrongNumberForAReadyOperationIsNamed) {
+  TTermMaker maker(424242);
+  int named = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const std::vector<std::string> lines = StepLines(maker.Expression(3));
+    if (lines.empty()) continue;
+    const std::string& term = lines.front();
+    TEngineVars vars;
+    Compile(term, "x", "y", vars);
+    if (vars.ErrorPos != 0) continue;
+    struct TOp {
+      TSpan Span;
+      int64_t Value;
+    };
+    std::vector<TOp> ops;
+    bool fault = false;
+    for (int32_t k = FindReadyOperation(vars.Listing, 1); k != -1;
+         k = FindReadyOperation(vars.Listing, k + 1)) {
+      const TReadyOperation op = DescribeReadyOperation(vars.Listing, k);
+      const int64_t a = op.Left;
+      const int64_t b = op.Right;
+      int64_t value = a;
+      if (op.Kind == TReadyKind::Negate) value = -a;
+      if (op.Kind == TReadyKind::Absolute) value = a < 0 ? -a : a;
+      if (op.Kind == TReadyKind::Binary) {
+        fault |= op.Op == opDiv && b == 0;
+        value = op.Op == opAdd   ? a + b
+                : op.Op == opSub ? a - b
+                : op.Op == opMul ? a * b
+                : b == 0         ? 0
+                                 : a / b;
+      }
+      // An operation that cannot be computed is a fault of the term, not of the line.
+      fault |= value < INT32_MIN || value >= INT32_MAX;
+      if (op.Kind != TReadyKind::LonePush) ops.push_back({op.Span, value});
+    }
+    if (fault) continue;
+    for (const TOp& op : ops) {
+      const int32_t given = static_cast<int32_t>(op.Value + 1);
+      const size_t first = static_cast<size_t>(op.Span.First) - 1;
+      const size_t length = static_cast<size_t>(op.Span.Last - op.Span.First) + 1;
+      std::string line = term;
+      line.replace(first, length, std::to_string(given));
+      const TBlockCheck check = CheckBlockAt({term, line}, 0, "x", "y");
+      SCOPED_TRACE("«" + term + "» then «" + line + "»");
+      ASSERT_EQ(check.Verdicts[1].Reason, TWrongReason::Value) << check.Message;
+      EXPECT_EQ(check.Verdicts[1].Operation, term.substr(first, length));
+      EXPECT_EQ(check.Verdicts[1].Expected, op.Value);
+      EXPECT_EQ(check.Verdicts[1].Given, given);
+      ++named;
+    }
+  }
+  EXPECT_GT(named, 3000);
+}
+
+// --- The level of "&Aufgabe" -----------------------------------------------------------------
+
+TBlockCheck Finished(const std::string& task) {
+  TBlockCheck check;
+  check.Task = task;
+  check.Finished = true;
+  return check;
+}
+
+TBlockCheck FoundWrong() {
+  TBlockCheck check;
+  check.FirstWrong = 1;
+  return check;
+}
+
+TEST(PracticeLevel, TwoFinishedTasksOfTheLevelInARowGoUpOneWrongLineGoesDown) {
+  TPracticeLevel level;
+  EXPECT_EQ(level.Level(), 1);
+  level.Generated("1+2*3");
+  level.Checked(Finished("1+2*3"));
+  EXPECT_EQ(level.Level(), 1);
+  level.Checked(Finished("1+2*3"));  // the same block again counts once
+  EXPECT_EQ(level.Level(), 1);
+  level.Checked(Finished("4*4-2"));  // a task of the learner's own does not count
+  EXPECT_EQ(level.Level(), 1);
+  level.Generated("2*3-1");
+  level.Checked(Finished("2*3-1"));
+  EXPECT_EQ(level.Level(), 2);
+
+  level.Generated("(1+2)*3");
+  level.Checked(Finished("(1+2)*3"));
+  level.Checked(FoundWrong());  // breaks the row and goes down
+  EXPECT_EQ(level.Level(), 1);
+  level.Checked(FoundWrong());
+  EXPECT_EQ(level.Level(), 1);  // never below 1
+
+  // A task made at level 1 does not count once the level has changed.
+  for (const char* task : {"9-2*3", "8-2*3", "7-2*3"})
+    level.Generated(task);
+  level.Checked(Finished("9-2*3"));
+  level.Checked(Finished("8-2*3"));
+  ASSERT_EQ(level.Level(), 2);
+  level.Checked(Finished("7-2*3"));
+  level.Generated("(2+3)*4");
+  level.Checked(Finished("(2+3)*4"));
+  EXPECT_EQ(level.Level(), 2);
+
+  for (const char* task : {"(5+3)*2", "(6+3)*2", "(7+3)*2", "(8+3)*2"}) {
+    level.Generated(task);
+    level.Checked(Finished(task));
+  }
+  EXPECT_EQ(level.Level(), 3);  // never above 3
+}
+
+TEST(PracticeLevel, ARightButUnfinishedBlockNeitherCountsNorBreaksTheRow) {
+  TPracticeLevel level;
+  level.Generated("1+2*3");
+  level.Checked(Finished("1+2*3"));
+  level.Generated("2+2*3");
+  TBlockCheck unfinished;
+  unfinished.Task = "2+2*3";
+  level.Checked(unfinished);
+  EXPECT_EQ(level.Level(), 1);
+  level.Checked(Finished("2+2*3"));
+  EXPECT_EQ(level.Level(), 2);
+}
+
+}  // namespace
+}  // namespace kalvora::testing

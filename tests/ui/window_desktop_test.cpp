@@ -1,0 +1,501 @@
+// The window on an X server as users have it, driven with real mouse and keyboard input
+// (xdotool) and read back from the X server (xprop, xwininfo): the frame, activation,
+// sizes the user sets, message boxes, closing, and the layout at twice the design
+// resolution. Run under tests/ui/desktop_session.sh on a bare X server, with a window
+// manager (openbox), and at 2x; what needs a manager (its frame, its close box, Alt+F4,
+// focus by a click) is skipped without one. The X server counts device pixels: at 2x every
+// size it reports is twice the design's.
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
+
+#include <memory>
+#include <stdexcept>
+
+#include "ui/main_window.h"
+
+using kalvora::TForm1;
+
+namespace {
+
+constexpr QSize kOuterSize(566, 300);
+
+// Runs an X tool to its end while the window goes on handling its events.
+struct TTool {
+  bool Ok = false;
+  QString Out;
+  QString Error;
+};
+
+TTool RunTool(const QString& program, const QStringList& args) {
+  QProcess process;
+  process.start(program, args);
+  TTool tool;
+  if (!process.waitForStarted(5000)) {
+    tool.Error = program + QStringLiteral(" does not start (scripts/deps.sh desktop)");
+    return tool;
+  }
+  QElapsedTimer timer;
+  timer.start();
+  while (process.state() != QProcess::NotRunning && timer.elapsed() < 15000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    process.waitForFinished(10);
+  }
+  tool.Out = QString::fromUtf8(process.readAllStandardOutput());
+  tool.Error = program + QLatin1Char(' ') + args.join(QLatin1Char(' ')) + QStringLiteral(": ") +
+               QString::fromUtf8(process.readAllStandardError());
+  tool.Ok = process.state() == QProcess::NotRunning &&
+            process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+  return tool;
+}
+
+TTool Xdotool(const QStringList& args) {
+  return RunTool(QStringLiteral("xdotool"), args);
+}
+
+QString Number(qint64 value) {
+  return QString::number(value);
+}
+
+bool HasWindowManager() {
+  const TTool check = RunTool(QStringLiteral("xprop"),
+                              {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+  return check.Ok && check.Out.contains(QLatin1String("window id"));
+}
+
+// One number from xwininfo's report, by its label.
+int Field(const QString& report, const QString& label) {
+  const QRegularExpression field(QRegularExpression::escape(label) + QStringLiteral(":\\s*(-?\\d+)"));
+  return field.match(report).captured(1).toInt();
+}
+
+// The rectangle the user sees of a top-level X window: the window manager's frame around
+// it (the window's parent below the root), or the window itself on a bare server.
+QRect OuterRect(WId window) {
+  const QString id = Number(static_cast<qint64>(window));
+  QString target = id;
+  const TTool tree = RunTool(QStringLiteral("xwininfo"),
+                             {QStringLiteral("-children"), QStringLiteral("-id"), id});
+  const QRegularExpression parent(QStringLiteral("Parent window id: (0x[0-9a-f]+)"));
+  const TTool root =
+      RunTool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-int")});
+  const QString rootId = QRegularExpression(QStringLiteral("Window id: (\\d+)"))
+                             .match(root.Out)
+                             .captured(1);
+  const QString up = parent.match(tree.Out).captured(1);
+  if (!up.isEmpty() && QString::number(up.toULongLong(nullptr, 16)) != rootId) target = up;
+  const TTool info = RunTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), target});
+  return {Field(info.Out, QStringLiteral("Absolute upper-left X")),
+          Field(info.Out, QStringLiteral("Absolute upper-left Y")),
+          Field(info.Out, QStringLiteral("Width")), Field(info.Out, QStringLiteral("Height"))};
+}
+
+// The client windows from bottom to top, as the window manager stacks them.
+QList<WId> Stacking() {
+  const TTool list = RunTool(QStringLiteral("xprop"),
+                             {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+  QList<WId> windows;
+  const QRegularExpression id(QStringLiteral("0x[0-9a-f]+"));
+  for (const QRegularExpressionMatch& match : id.globalMatch(list.Out.section(QLatin1Char('#'), 1)))
+    windows << static_cast<WId>(match.captured().toULongLong(nullptr, 16));
+  return windows;
+}
+
+// The height of what is drawn in a colour other than the background, in device pixels.
+int InkHeight(const QImage& image) {
+  const QRgb background = image.pixel(0, 0);
+  int top = image.height(), bottom = -1;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) != background) {
+        top = qMin(top, y);
+        bottom = qMax(bottom, y);
+      }
+  return bottom < top ? 0 : bottom - top + 1;
+}
+
+QMessageBox* OpenMessageBox() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(widget);
+    if (box && box->isVisible()) return box;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+class TWindowDesktopTest : public QObject {
+  Q_OBJECT
+
+ private:
+  bool managed = false;
+  qreal scale = 1;  // device pixels per design pixel
+  std::unique_ptr<TForm1> form;
+  std::unique_ptr<QProcess> other;
+
+  QPoint Device(QPoint logical) const { return (QPointF(logical) * scale).toPoint(); }
+
+  // The design's outer size in device pixels; the frame's parts round to whole pixels.
+  bool IsOuterSize(QSize device) const {
+    const QSize want = (QSizeF(kOuterSize) * scale).toSize();
+    return qAbs(device.width() - want.width()) <= 2 && qAbs(device.height() - want.height()) <= 2;
+  }
+
+  // A real click with the mouse at the centre of a widget.
+  bool ClickAt(QWidget* widget) const {
+    const QPoint at = Device(widget->mapToGlobal(widget->rect().center()));
+    return Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), Number(at.x()),
+                    Number(at.y()), QStringLiteral("click"), QStringLiteral("1")})
+        .Ok;
+  }
+
+  // Real keys, to whichever window has the X input focus.
+  static bool PressKeys(const QString& keys) {
+    return Xdotool({QStringLiteral("key"), keys}).Ok;
+  }
+
+  // Another program's window, made the active one.
+  void ActivateAnotherProgram() {
+    other = std::make_unique<QProcess>();
+    other->start(QStringLiteral("xmessage"),
+                 {QStringLiteral("-geometry"), QStringLiteral("+10+10"),
+                  QStringLiteral("anderes Programm")});
+    QVERIFY2(other->waitForStarted(5000), "xmessage does not start (scripts/deps.sh desktop)");
+    const TTool found = Xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
+                                 QStringLiteral("--onlyvisible"), QStringLiteral("--classname"),
+                                 QStringLiteral("xmessage")});
+    QVERIFY2(found.Ok, qPrintable(found.Error));
+    const QString window = found.Out.split(QLatin1Char('\n')).first();
+    // A window manager activates it; a bare X server only gives it the input focus.
+    const TTool focus = Xdotool(
+        {managed ? QStringLiteral("windowactivate") : QStringLiteral("windowfocus"), window});
+    QVERIFY2(focus.Ok, qPrintable(focus.Error));
+    QTRY_VERIFY(!form->isActiveWindow());
+  }
+
+  void ComeBack() {
+    const QString window = Number(static_cast<qint64>(form->winId()));
+    const TTool back = Xdotool(
+        {managed ? QStringLiteral("windowactivate") : QStringLiteral("windowfocus"), window});
+    QVERIFY2(back.Ok, qPrintable(back.Error));
+    QTRY_VERIFY(form->isActiveWindow());
+  }
+
+  void Step(const QString& term) {
+    form->eTerm->setText(term);
+    form->Berechne->click();
+  }
+
+ private slots:
+  void initTestCase() {
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    managed = HasWindowManager();
+    scale = QGuiApplication::primaryScreen()->devicePixelRatio();
+    qInfo("%s, %gx", managed ? "with a window manager" : "on a bare X server", scale);
+    // The runs at 2x must really be at 2x: from QT_SCALE_FACTOR, or from the X server's
+    // Xft.dpi of 192.
+    const bool scaled = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ||
+                        qEnvironmentVariable("KALVORA_EXPECT_SCALE") == QLatin1String("2");
+    QCOMPARE(scale, scaled ? 2.0 : 1.0);
+  }
+
+  void init() {
+    form = std::make_unique<TForm1>();
+    form->PrintHandler = [](const std::vector<std::string>&, const std::function<void()>&) {
+      throw std::runtime_error("Kein Standarddrucker eingerichtet.");
+    };
+    form->show();
+    // Nobody activates the window: it becomes active by itself.
+    QTRY_VERIFY(form->isActiveWindow());
+    QTRY_COMPARE(QApplication::focusWidget(), form->eTerm);
+  }
+
+  void cleanup() {
+    while (QMessageBox* box = OpenMessageBox()) {
+      box->close();
+      QCoreApplication::processEvents();
+    }
+    if (other) {
+      other->kill();
+      other->waitForFinished(5000);
+      other.reset();
+    }
+    form.reset();
+  }
+
+  void activeAtStartWithFocusInTerm() {
+    QVERIFY(form->Berechne->isEnabled());
+    const TTool focused = Xdotool({QStringLiteral("getwindowfocus")});
+    QVERIFY2(focused.Ok, qPrintable(focused.Error));
+    QCOMPARE(focused.Out.trimmed().toULongLong(), static_cast<qulonglong>(form->winId()));
+    // Typing goes into the term field straight away.
+    QVERIFY(PressKeys(QStringLiteral("2")));
+    QTRY_COMPARE(form->eTerm->text(), QStringLiteral("2"));
+  }
+
+  void outerSizeWithTheFrameCentred() {
+    // What the X server shows: the manager's frame around the window, 566 x 300 design
+    // pixels in all, in the middle of the screen.
+    QTRY_VERIFY(IsOuterSize(OuterRect(form->winId()).size()));
+    const QRect outer = OuterRect(form->winId());
+    const QRect screen(QPoint(0, 0), form->screen()->geometry().size() * scale);
+    QVERIFY2(qAbs(outer.center().x() - screen.center().x()) <= 2, qPrintable(Number(outer.x())));
+    QVERIFY2(qAbs(outer.center().y() - screen.center().y()) <= 2, qPrintable(Number(outer.y())));
+    if (managed) QVERIFY(form->height() < kOuterSize.height());  // the frame took its part
+  }
+
+  void sizeTheUserSetIsKept_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("dragging the frame's corner") << "drag";
+    QTest::newRow("asked by another program") << "client";
+  }
+
+  void sizeTheUserSetIsKept() {
+    QFETCH(QString, how);
+    QTRY_VERIFY(IsOuterSize(OuterRect(form->winId()).size()));
+    const QSize designed = form->size();
+    const QRect outer = OuterRect(form->winId());
+    if (how == QLatin1String("drag")) {
+      if (!managed) QSKIP("no frame to drag without a window manager");
+      QStringList drag{QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                       Number(outer.right() - 1), Number(outer.bottom() - 1),
+                       QStringLiteral("mousedown"), QStringLiteral("1")};
+      for (const int step : {40, 80, 120})
+        drag << QStringLiteral("sleep") << QStringLiteral("0.1") << QStringLiteral("mousemove")
+             << QStringLiteral("--sync") << Number(outer.right() + step)
+             << Number(outer.bottom() + step * 3 / 4);
+      drag << QStringLiteral("sleep") << QStringLiteral("0.1") << QStringLiteral("mouseup")
+           << QStringLiteral("1");
+      const TTool dragged = Xdotool(drag);
+      QVERIFY2(dragged.Ok, qPrintable(dragged.Error));
+    } else {
+      const TTool resized = Xdotool({QStringLiteral("windowsize"),
+                                     Number(static_cast<qint64>(form->winId())),
+                                     Number(outer.width() + 120), Number(outer.height() + 90)});
+      QVERIFY2(resized.Ok, qPrintable(resized.Error));
+    }
+    QTRY_VERIFY(form->width() > designed.width() + 20 && form->height() > designed.height() + 20);
+    QTest::qWait(200);
+    const QSize set = form->size();
+    const QRect setOuter = OuterRect(form->winId());
+
+    ActivateAnotherProgram();
+    ComeBack();
+    QTest::qWait(300);
+    QCOMPARE(form->size(), set);
+    QCOMPARE(OuterRect(form->winId()), setOuter);
+  }
+
+  void clickIntoTermFromAnotherProgram() {
+    if (!managed) QSKIP("a click activates a window only with a window manager");
+    Step(QStringLiteral("5"));
+    QVERIFY(!form->Berechne->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), form->mTerme);
+    ActivateAnotherProgram();
+    QVERIFY(ClickAt(form->eTerm));
+    QTRY_VERIFY(form->isActiveWindow());
+    QTRY_COMPARE(QApplication::focusWidget(), form->eTerm);
+    QTRY_VERIFY(form->Berechne->isEnabled());
+  }
+
+  void comingBackIsNoEnteringOfTheTerm() {
+    // The focus stays in the step display: activating the window again changes nothing.
+    Step(QStringLiteral("5"));
+    QVERIFY(!form->Berechne->isEnabled());
+    ActivateAnotherProgram();
+    ComeBack();
+    QTest::qWait(100);
+    QCOMPARE(QApplication::focusWidget(), form->mTerme);
+    QVERIFY(!form->Berechne->isEnabled());
+  }
+
+  void messageBoxOnTopAndModal_data() {
+    QTest::addColumn<QString>("term");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("division by zero, from the step")
+        << "5/0"
+        << "alt+r"
+        << "Division durch Null"
+        << "mTerme" << true;
+    // The step has disabled the button, and the focus went back into the term field
+    // without entering it anew.
+    QTest::newRow("printing fails, the step button disabled")
+        << "5"
+        << "alt+d"
+        << "Kein Standarddrucker eingerichtet."
+        << "eTerm" << false;
+  }
+
+  void messageBoxOnTopAndModal() {
+    QFETCH(QString, term);
+    QFETCH(QString, keys);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+    QFETCH(bool, enabled);
+    if (!enabled) {
+      Step(term);
+      QVERIFY(!form->Berechne->isEnabled());
+    } else {
+      form->eTerm->setText(term);
+    }
+    auto* field = form->findChild<QWidget*>(focus);
+    field->setFocus(Qt::OtherFocusReason);
+    form->Berechne->setEnabled(enabled);
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+
+    QVERIFY(PressKeys(keys));
+    QTRY_VERIFY(OpenMessageBox());
+    QMessageBox* box = OpenMessageBox();
+    QCOMPARE(box->text(), message);
+    QTRY_VERIFY(box->isActiveWindow());
+    if (managed) {
+      QTRY_VERIFY(Stacking().contains(box->winId()));
+      const QList<WId> stacking = Stacking();
+      QVERIFY(stacking.indexOf(box->winId()) > stacking.indexOf(form->winId()));
+    }
+    // The window takes no input while the box is open: neither a click on "&Ende" nor one
+    // into the term field, nor an accelerator.
+    const size_t lineCount = form->StepLines().size();
+    QVERIFY(ClickAt(form->Ende));
+    QVERIFY(ClickAt(form->eTerm));
+    QVERIFY(PressKeys(QStringLiteral("alt+r")));
+    QTest::qWait(300);
+    QVERIFY(form->isVisible());
+    QVERIFY(OpenMessageBox() == box);
+    QTRY_VERIFY(box->isActiveWindow());
+    if (managed) {
+      const QList<WId> stacking = Stacking();
+      QVERIFY(stacking.indexOf(box->winId()) > stacking.indexOf(form->winId()));
+    }
+    QCOMPARE(form->StepLines().size(), lineCount);
+    QCOMPARE(form->Berechne->isEnabled(), enabled);
+
+    // Closed with the keyboard, as a user does; the window goes on where it was.
+    QVERIFY(PressKeys(QStringLiteral("Return")));
+    QTRY_VERIFY(!OpenMessageBox());
+    QTRY_VERIFY(form->isActiveWindow());
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    QTest::qWait(100);
+    QCOMPARE(form->Berechne->isEnabled(), enabled);
+    QCOMPARE(form->StepLines().size(), lineCount);
+  }
+
+  void closingEndsTheProgram_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the frame's close box") << "close box";
+    QTest::newRow("Alt+F4") << "alt+F4";
+    QTest::newRow("Alt+E") << "alt+e";
+  }
+
+  void closingEndsTheProgram() {
+    QFETCH(QString, how);
+    if (how != QLatin1String("alt+e") && !managed) QSKIP("the window manager closes windows");
+    const QString path = qEnvironmentVariable("KALVORA_PROGRAM");
+    if (path.isEmpty()) QSKIP("KALVORA_PROGRAM names no program");
+    form.reset();  // the program's is the only window
+
+    QProcess program;
+    program.start(path, {});
+    QVERIFY2(program.waitForStarted(5000), qPrintable(path));
+    const TTool found = Xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
+                                 QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                 Number(program.processId())});
+    QVERIFY2(found.Ok, qPrintable(found.Error));
+    const QString window = found.Out.split(QLatin1Char('\n')).first();
+    // The program's window is active by itself; the keys and the click go to it.
+    QTRY_COMPARE(Xdotool({QStringLiteral("getwindowfocus")}).Out.trimmed(), window);
+    if (how == QLatin1String("close box")) {
+      QTRY_VERIFY(IsOuterSize(OuterRect(window.toULongLong()).size()));
+      // The close box sits at the right end of the title bar, which is the frame's top.
+      const QRect outer = OuterRect(window.toULongLong());
+      const TTool extents = RunTool(
+          QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS")});
+      const QStringList sides = extents.Out.section(QLatin1Char('='), 1).split(QLatin1Char(','));
+      QCOMPARE(sides.size(), 4);
+      const int title = sides[2].trimmed().toInt();
+      QVERIFY(title > 0);
+      const TTool click = Xdotool(
+          {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+           Number(outer.right() - title / 2 - 1), Number(outer.top() + title / 2),
+           QStringLiteral("click"), QStringLiteral("1")});
+      QVERIFY2(click.Ok, qPrintable(click.Error));
+    } else {
+      QVERIFY(PressKeys(how));
+    }
+    // The X tools above run the event loop, which may already have seen the program end.
+    if (program.state() != QProcess::NotRunning)
+      QVERIFY2(program.waitForFinished(10000), "the program did not end");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+  }
+
+  void pictureScaledWithoutDistortion() {
+    // Each pixel of the bitmap becomes a square of scale x scale device pixels: nothing
+    // blurred, stretched or cut.
+    const QImage bitmap = form->Image1->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(bitmap.size(), QSize(86, 28));
+    const QImage shown = form->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), (QSizeF(form->Image1->size()) * scale).toSize());
+    const int factor = qRound(scale);
+    for (int y = 0; y < bitmap.height() * factor; ++y)
+      for (int x = 0; x < bitmap.width() * factor; ++x)
+        if (shown.pixel(x, y) != bitmap.pixel(x / factor, y / factor))
+          QFAIL(qPrintable(QStringLiteral("device pixel %1,%2").arg(x).arg(y)));
+  }
+
+  void textScaledWithTheLayout_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("the label") << "Label1"
+                               << "Term:";
+    QTest::newRow("the term field") << "eTerm"
+                                    << "8";
+    QTest::newRow("the step display") << "mTerme"
+                                      << "8";
+  }
+
+  void textScaledWithTheLayout() {
+    // The text grows with the controls around it: its ink is as high, in device pixels, as
+    // the font's design says at this scale.
+    QFETCH(QString, control);
+    QFETCH(QString, text);
+    auto* widget = form->findChild<QWidget*>(control);
+    QVERIFY(widget);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->setText(text);
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) memo->setPlainText(text);
+    QWidget* area = qobject_cast<QPlainTextEdit*>(widget)
+                        ? qobject_cast<QPlainTextEdit*>(widget)->viewport()
+                        : widget;
+    // Inside the control's own border, so that only the text is ink.
+    const QRect inside = area->rect().adjusted(3, 3, -3, -3);
+    const int ink = InkHeight(area->grab(inside).toImage());
+    const int design = QFontMetrics(widget->font()).tightBoundingRect(text).height();
+    QVERIFY(design > 5);
+    QVERIFY2(qAbs(ink - qRound(design * scale)) <= qRound(2 * scale),
+             qPrintable(QStringLiteral("ink %1, design %2").arg(ink).arg(design)));
+  }
+
+  // Run on its own by CTest with KALVORA_SCREENSHOT naming the PNG to write.
+  void screenshot() {
+    const QString path = qEnvironmentVariable("KALVORA_SCREENSHOT");
+    if (path.isEmpty()) QSKIP("KALVORA_SCREENSHOT names no file");
+    form->eTerm->setText(QStringLiteral("2*3+4*5"));
+    form->Berechne->click();
+    form->Berechne->click();
+    QTest::qWait(200);
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QVERIFY(form->grab().save(path, "PNG"));
+  }
+};
+
+QTEST_MAIN(TWindowDesktopTest)
+#include "window_desktop_test.moc"

@@ -1,0 +1,91 @@
+// The check behind the "&Prüfen" button and `kalvora-term check`, free of Qt: it judges
+// the steps a learner typed into the step display, one line per step.
+//
+//   const TBlockCheck check = CheckBlockAt(lines, caretLine, "x", "y");
+//   // lines: the display's lines; the block is the one holding the caret (on an empty
+//   // line, the block above it). check.Verdicts[i] belongs to display line
+//   // check.First + i; select *check.FirstWrong if there is one, and show check.Message
+//   // with a warning icon when check.Warning, an information icon otherwise.
+//
+// A block is a run of non-empty lines (a line of blanks counts as empty). Its first line
+// is the task; every later line is judged against the nearest term above it, with the
+// ready operations that one click of the step button computes on that term.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalvora {
+
+enum class TLineKind : uint8_t { Task, Step, Partial, Remark, Wrong, Unchecked };
+
+enum class TWrongReason : uint8_t {
+  None,
+  NotATerm,   // the line does not compile
+  Unchanged,  // the same term as before
+  Value,      // a ready operation replaced by a number that is not its value
+  Fault,      // a ready operation of the previous term divides by zero or overflows
+  AfterEnd,   // the previous term is already a single integer
+  Order,      // same value, but an operation was computed before it was ready
+  Changed,    // the term's value changed
+};
+
+struct TLineVerdict {
+  TLineKind Kind = TLineKind::Unchecked;
+  TWrongReason Reason = TWrongReason::None;
+  std::string Message;  // why the line is wrong (German)
+  // For TWrongReason::Value: the first wrongly replaced operation as written in the
+  // previous term, its value and the learner's number.
+  std::string Operation;
+  int32_t Expected = 0;
+  int32_t Given = 0;
+};
+
+struct TBlockCheck {
+  size_t First = 0;                    // the block's first line in the display
+  std::vector<TLineVerdict> Verdicts;  // one per line of the block; empty: no block
+  std::optional<size_t> FirstWrong;    // a line of the display
+  std::string Task;       // the task line with the ignored blanks removed, "" when none
+  bool Finished = false;  // every line right, and the last term a single integer
+  std::string Result;     // when finished: the result's decimal text
+  int Steps = 0;          // lines judged step or partial
+  std::string Message;    // the message box's text (German)
+  bool Warning = false;   // a wrong line: warning icon; otherwise information
+};
+
+// The names kalvora-term prints: "task", "step", ..., "not-a-term", "unchanged", ...
+const char* KindName(TLineKind kind);
+const char* ReasonName(TWrongReason reason);  // "" for None
+
+// A line that is empty or holds only blanks; such lines separate blocks.
+bool IsBlankLine(std::string_view line);
+
+// Checks the block of lines that holds caretLine (a caret past the last line counts as
+// on an empty line there). var1 and var2 name the two variables, as the step reads them.
+TBlockCheck CheckBlockAt(const std::vector<std::string>& lines, size_t caretLine,
+                         std::string_view var1, std::string_view var2);
+
+// The level of "&Aufgabe" while the program runs: it starts at 1, goes up one after two
+// finished blocks in a row whose tasks were generated at the current level, and down one
+// after a check that finds a wrong line. Checks of other blocks (a task of the learner's
+// own, one generated at another level, or one already counted) neither count nor break
+// the row.
+class TPracticeLevel {
+ public:
+  int Level() const { return Current; }
+  // "&Aufgabe" produced task at Level().
+  void Generated(const std::string& task);
+  // "&Prüfen" produced check.
+  void Checked(const TBlockCheck& check);
+
+ private:
+  int Current = 1;
+  int Row = 0;
+  std::vector<std::pair<std::string, int>> Tasks;  // generated tasks and their levels
+};
+
+}  // namespace kalvora
