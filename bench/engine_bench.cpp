@@ -20,6 +20,7 @@
 #include "bench/bench_terms.h"
 #include "engine/term_engine.h"
 #include "ui/calc_step.h"
+#include "ui/step_check.h"
 
 // --- Counting allocator -------------------------------------------------------------------
 // Every operator new of the process goes through here; the figures below read the counter
@@ -148,6 +149,49 @@ void Step(benchmark::State& state, const std::string& term) {
     Click(controls, vars, term);
 }
 
+// --- The practice check -------------------------------------------------------------------------
+
+struct TCheckBlock {
+  std::string Label;
+  std::vector<std::string> Lines;
+};
+
+// Blocks of lines of the term field's limit, each line a right step of the line before, so
+// that every line is judged in full. The computed values are written with leading zeros,
+// so that every line keeps the full length.
+std::vector<TCheckBlock> CheckBlocks(int count) {
+  TCheckBlock products{"8 lines of 1*1+1*1+..., one product more a line", {Paste("1*1+")}};
+  TCheckBlock sums{"8 lines of 1+1+1+..., one sum a line", {Paste("1+")}};
+  for (int k = 1; k < count; ++k) {
+    std::string line = products.Lines.back();
+    line.replace(line.find("1*1"), 3, "001");
+    products.Lines.push_back(line);
+    // The leading sum «0…0k+1» becomes «0…0(k+1)», two characters wider.
+    std::string value = std::to_string(k + 1);
+    value.insert(0, static_cast<size_t>(2 * k + 1) - value.size(), '0');
+    sums.Lines.push_back(value + sums.Lines.front().substr(static_cast<size_t>(2 * k + 1)));
+  }
+  return {products, sums};
+}
+
+// A window keeps its checker; the first check of a fresh one also claims its memory.
+void Check(benchmark::State& state, const std::vector<std::string>& lines, bool kept) {
+  TStepChecker checker;
+  const TBlockCheck check = checker.CheckBlockAt(lines, 0, "x", "y");
+  if (check.FirstWrong || check.Verdicts.size() != lines.size()) {
+    std::fprintf(stderr, "check benchmark: the block is not judged right: %s\n",
+                 check.Message.c_str());
+    std::abort();
+  }
+  for (auto _ : state) {
+    if (kept) {
+      benchmark::DoNotOptimize(checker.CheckBlockAt(lines, 0, "x", "y"));
+    } else {
+      benchmark::DoNotOptimize(CheckBlockAt(lines, 0, "x", "y"));
+    }
+  }
+}
+
 // --- Collecting the figures ---------------------------------------------------------------------
 
 // Keeps the median CPU time per iteration, in nanoseconds, of each benchmark.
@@ -266,6 +310,16 @@ int main(int argc, char** argv) {
   }
   for (const TBenchTerm& term : stepTerms)
     Register("step/" + term.Label, Step, term.Text);
+  const std::vector<TCheckBlock> checkBlocks = CheckBlocks(8);
+  for (const TCheckBlock& block : checkBlocks) {
+    for (const bool kept : {true, false}) {
+      benchmark::RegisterBenchmark(
+          ((kept ? "check/" : "check_fresh/") + block.Label).c_str(),
+          [&block, kept](benchmark::State& s) { Check(s, block.Lines, kept); })
+          ->Repetitions(3)
+          ->ReportAggregatesOnly(true);
+    }
+  }
 
   TCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
@@ -298,6 +352,17 @@ int main(int argc, char** argv) {
     const double limit = paste ? 10e6 : 100e3;
     Row("step (Qt-free)", term.Label, Duration(ours), "-", "-", paste ? "< 10 ms" : "< 100 us",
         ours < limit);
+  }
+
+  for (const TCheckBlock& block : checkBlocks) {
+    for (const bool kept : {true, false}) {
+      const double ours = collector.Get((kept ? "check/" : "check_fresh/") + block.Label);
+      if (ours < 0) continue;
+      const double perLine = ours / static_cast<double>(block.Lines.size());
+      Row(kept ? "practice check per line (checker kept)"
+               : "practice check per line (fresh checker)",
+          block.Label, Duration(perLine), "-", "-", "< 10 ms", perLine < 10e6);
+    }
   }
 
   // Allocations are counted, not timed: they do not depend on the filter.

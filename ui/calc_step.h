@@ -63,12 +63,12 @@ struct TEvaluation {
 };
 TEvaluation Evaluate(const TReadyOperation& op);
 
-// What one click makes of a term, touching no control: the ready operations of the term's
-// compile, computed left to right (Evaluate) up to the first fault, and the text written
-// back into the term field. That text is bracketed (the term as typed, through
-// BracketFirstNegative) when nothing was computed; otherwise the term with each computed
-// operation's span replaced by its value, or after a compile error bracketed itself, in
-// either case through BracketFirstNegative once more.
+// What a click makes of the term it compiled, touching no control: the ready operations of
+// the compile, computed left to right (Evaluate) up to the first fault, and the text the
+// click writes back into the term field. term is the text that was compiled, bracketed the
+// term as typed after BracketFirstNegative. The text written back is bracketed when nothing
+// was computed; otherwise BracketFirstNegative of term with each computed operation's span
+// replaced by its value, or after a compile error BracketFirstNegative of bracketed.
 struct TSimplification {
   std::string Term;
   int32_t Computed = 0;  // ready operations computed; a faulty one is not counted

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -168,12 +169,6 @@ void CompileWhole(std::string_view term, std::string_view var1, std::string_view
 
 bool SameEntry(const TListingEntry& a, const TListingEntry& b) {
   return a.IsConst == b.IsConst && (a.IsConst ? a.Value == b.Value : a.Op == b.Op);
-}
-
-// Two terms are the same term when their code is the same.
-bool SameCode(const TListing& a, const TListing& b) {
-  return a.Count() == b.Count() &&
-         std::equal(a.Entries.begin(), a.Entries.end(), b.Entries.begin(), SameEntry);
 }
 
 bool UsesVariables(const TListing& listing) {
@@ -486,54 +481,66 @@ bool IsNumber(const TToken& t, int64_t& value) {
   return r.Stop == 0;
 }
 
-// When line differs from the previous term only in "a∘b" computed too early, the message
-// that names it and the rule it broke; otherwise the general one. Linear: one common
-// prefix and one common suffix of the two token lists.
-std::string OrderMessage(std::string_view before, std::string_view after) {
-  const std::vector<TToken> p = Tokens(before);
-  const std::vector<TToken> l = Tokens(after);
-  size_t prefix = 0;
-  while (prefix < p.size() && prefix < l.size() && p[prefix].Text == l[prefix].Text)
-    ++prefix;
-  size_t suffix = 0;
-  while (suffix < p.size() - prefix && suffix < l.size() - prefix &&
-         p[p.size() - 1 - suffix].Text == l[l.size() - 1 - suffix].Text)
-    ++suffix;
+// The operation a∘b that tokens p[i], p[i + 1], p[i + 2] write, when it is two numbers and a
+// two-operand operator and its value is given; the rule that kept it from being ready.
+std::optional<std::string> NamedOrder(const std::vector<TToken>& p, size_t i, int64_t given) {
+  const TToken& left = p[i];
+  const TToken& op = p[i + 1];
+  const TToken& right = p[i + 2];
   int64_t a = 0;
   int64_t b = 0;
-  int64_t given = 0;
-  if (p.size() - prefix - suffix != 3 || l.size() - prefix - suffix != 1) {
-    return texts::kOrderUnnamed;
-  }
-  const TToken& left = p[prefix];
-  const TToken& op = p[prefix + 1];
-  const TToken& right = p[prefix + 2];
   if (!IsNumber(left, a) || !IsBinaryOperator(op) || !IsNumber(right, b) ||
-      !IsNumber(l[prefix], given) || (prefix > 0 && p[prefix - 1].Unary)) {
-    return texts::kOrderUnnamed;
+      (i > 0 && p[i - 1].Unary)) {
+    return std::nullopt;
   }
-  TExact value = Combine(op.Text[0] == '+'   ? opAdd
-                         : op.Text[0] == '-' ? opSub
-                         : op.Text[0] == '*' ? opMul
-                                             : opDiv,
-                         {TExact::Number, a}, {TExact::Number, b});
-  if (value != TExact{TExact::Number, given}) return texts::kOrderUnnamed;
-
+  const uint8_t code = op.Text[0] == '+'   ? opAdd
+                       : op.Text[0] == '-' ? opSub
+                       : op.Text[0] == '*' ? opMul
+                                           : opDiv;
+  if (Combine(code, {TExact::Number, a}, {TExact::Number, b}) != TExact{TExact::Number, given}) {
+    return std::nullopt;
+  }
   const std::string operation =
       std::string(left.Text) + std::string(op.Text) + std::string(right.Text);
+  // A bracket between the two numbers: the learner reached into it.
   if (op.AfterBracket || right.AfterBracket) {
     return texts::Order(operation, texts::TRule::BracketsFirst);
   }
-  const size_t after_ = prefix + 3;
-  if (after_ < p.size() && !p[after_].AfterBracket && IsBinaryOperator(p[after_]) &&
-      Precedence(p[after_].Text) > Precedence(op.Text)) {
+  // Otherwise a neighbour binds one of the numbers first: a stronger operator after it, or
+  // one before it that is stronger or, being as strong, comes first.
+  const int precedence = Precedence(op.Text);
+  if (i + 3 < p.size() && !p[i + 3].AfterBracket && IsBinaryOperator(p[i + 3]) &&
+      Precedence(p[i + 3].Text) > precedence) {
     return texts::Order(operation, texts::TRule::PointBeforeLine);
   }
-  if (prefix > 0 && !left.AfterBracket && IsBinaryOperator(p[prefix - 1])) {
-    const int before_ = Precedence(p[prefix - 1].Text);
-    if (before_ > Precedence(op.Text))
-      return texts::Order(operation, texts::TRule::PointBeforeLine);
-    if (before_ == Precedence(op.Text)) return texts::Order(operation, texts::TRule::LeftToRight);
+  if (i > 0 && !left.AfterBracket && IsBinaryOperator(p[i - 1])) {
+    const int before = Precedence(p[i - 1].Text);
+    if (before > precedence) return texts::Order(operation, texts::TRule::PointBeforeLine);
+    if (before == precedence) return texts::Order(operation, texts::TRule::LeftToRight);
+  }
+  return std::nullopt;
+}
+
+// When the line is the previous term with one "a∘b" replaced by its value, where a∘b was no
+// ready operation, the message that names it and the rule it broke; otherwise the general
+// one. Linear: the place of a∘b lies between the two lists' common prefix and suffix.
+std::string OrderMessage(std::string_view before, std::string_view after) {
+  const std::vector<TToken> p = Tokens(before);
+  const std::vector<TToken> l = Tokens(after);
+  if (l.empty() || p.size() != l.size() + 2) return texts::kOrderUnnamed;
+  size_t prefix = 0;
+  while (prefix < l.size() && p[prefix].Text == l[prefix].Text)
+    ++prefix;
+  size_t suffix = 0;
+  while (suffix < l.size() && p[p.size() - 1 - suffix].Text == l[l.size() - 1 - suffix].Text)
+    ++suffix;
+  // a∘b stands at i in the term and its value at i in the line: p[0, i) = l[0, i) and
+  // p[i + 3, end) = l[i + 1, end).
+  const size_t from = l.size() - 1 > suffix ? l.size() - 1 - suffix : 0;
+  for (size_t i = from; i <= std::min(prefix, l.size() - 1); ++i) {
+    int64_t given = 0;
+    if (!IsNumber(l[i], given)) continue;
+    if (std::optional<std::string> message = NamedOrder(p, i, given)) return *message;
   }
   return texts::kOrderUnnamed;
 }
@@ -541,8 +548,8 @@ std::string OrderMessage(std::string_view before, std::string_view after) {
 struct TContext {
   std::string_view Var1;
   std::string_view Var2;
-  std::vector<TExact> Stack;
-  std::vector<TReplacement> Replaced;
+  std::vector<TExact>& Stack;
+  std::vector<TReplacement>& Replaced;
 };
 
 // Judges a line that is a term against the previous term (rows after-end, fault and
@@ -630,13 +637,24 @@ std::string FaultMessage(const TTerm& term) {
   return texts::Fault(OperationText(click, *click.FaultAt), click.FaultMessage);
 }
 
+}  // namespace
+
+// The previous term and the line being judged, and the scratch of the comparisons. They
+// trade places by pointer, since the views point into their own term.
+struct TStepChecker::TMemory {
+  std::array<TTerm, 2> Terms;
+  std::vector<TExact> Stack;
+  std::vector<TReplacement> Replaced;
+};
+
+TStepChecker::TStepChecker() : Memory(std::make_unique<TMemory>()) {}
+TStepChecker::~TStepChecker() = default;
+
 // Checks lines [first, end) of the display, a block.
-void CheckLines(const std::vector<std::string>& lines, size_t first, size_t end,
-                std::string_view var1, std::string_view var2, TBlockCheck& check) {
-  TContext context{var1, var2, {}, {}};
-  // The previous term and the line being judged; they trade places by pointer, since the
-  // views point into their own term.
-  std::array<TTerm, 2> terms;
+void TStepChecker::CheckLines(const std::vector<std::string>& lines, size_t first, size_t end,
+                              std::string_view var1, std::string_view var2, TBlockCheck& check) {
+  TContext context{var1, var2, Memory->Stack, Memory->Replaced};
+  std::array<TTerm, 2>& terms = Memory->Terms;
   TTerm* previous = nullptr;
   TTerm* line = &terms[0];
   for (size_t i = first; i < end; ++i) {
@@ -691,8 +709,6 @@ void CheckLines(const std::vector<std::string>& lines, size_t first, size_t end,
   }
 }
 
-}  // namespace
-
 const char* KindName(TLineKind kind) {
   static constexpr std::array<const char*, 6> kNames = {"task",   "step",  "partial",
                                                         "remark", "wrong", "unchecked"};
@@ -711,6 +727,12 @@ bool IsBlankLine(std::string_view line) {
 
 TBlockCheck CheckBlockAt(const std::vector<std::string>& lines, size_t caretLine,
                          std::string_view var1, std::string_view var2) {
+  TStepChecker checker;
+  return checker.CheckBlockAt(lines, caretLine, var1, var2);
+}
+
+TBlockCheck TStepChecker::CheckBlockAt(const std::vector<std::string>& lines, size_t caretLine,
+                                       std::string_view var1, std::string_view var2) {
   TBlockCheck check;
   size_t last = std::min(caretLine, lines.size());  // one past the block's last line
   if (last < lines.size() && !IsBlankLine(lines[last])) {

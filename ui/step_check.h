@@ -6,6 +6,11 @@
 //   // line, the block above it). check.Verdicts[i] belongs to display line
 //   // check.First + i; select *check.FirstWrong if there is one, and show check.Message
 //   // with a warning icon when check.Warning, an information icon otherwise.
+//   // A window keeps a TStepChecker and calls its CheckBlockAt, which is the same check.
+//
+//   TPracticeLevel level;            // the level of "&Aufgabe" (task_generator.h makes tasks)
+//   level.Generated(task);           // after "&Aufgabe" put task into the display
+//   level.Checked(check);            // after "&Prüfen"
 //
 // A block is a run of non-empty lines (a line of blanks counts as empty). Its first line
 // is the task; every later line is judged against the nearest term above it, with the
@@ -14,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,6 +74,26 @@ bool IsBlankLine(std::string_view line);
 // on an empty line there). var1 and var2 name the two variables, as the step reads them.
 TBlockCheck CheckBlockAt(const std::vector<std::string>& lines, size_t caretLine,
                          std::string_view var1, std::string_view var2);
+
+// The same, keeping its working memory from one check to the next: a block of long lines
+// needs megabytes of listings, and a window or a command that checks many blocks need not
+// claim them afresh each time.
+class TStepChecker {
+ public:
+  TStepChecker();
+  ~TStepChecker();
+  TStepChecker(const TStepChecker&) = delete;
+  TStepChecker& operator=(const TStepChecker&) = delete;
+
+  TBlockCheck CheckBlockAt(const std::vector<std::string>& lines, size_t caretLine,
+                           std::string_view var1, std::string_view var2);
+
+ private:
+  struct TMemory;
+  std::unique_ptr<TMemory> Memory;
+  void CheckLines(const std::vector<std::string>& lines, size_t first, size_t end,
+                  std::string_view var1, std::string_view var2, TBlockCheck& check);
+};
 
 // The level of "&Aufgabe" while the program runs: it starts at 1, goes up one after two
 // finished blocks in a row whose tasks were generated at the current level, and down one

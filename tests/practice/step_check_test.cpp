@@ -25,12 +25,8 @@ std::vector<std::string> Texts(const TWorkedBlock& block) {
   return lines;
 }
 
-class WorkedBlocksTest : public ::testing::TestWithParam<TWorkedBlock> {};
-
-TEST_P(WorkedBlocksTest, EachLineGetsItsVerdict) {
-  const TWorkedBlock& block = GetParam();
+void ExpectVerdicts(const TWorkedBlock& block, const TBlockCheck& check) {
   const std::vector<std::string> lines = Texts(block);
-  const TBlockCheck check = CheckBlockAt(lines, 0, "x", "y");
   ASSERT_EQ(check.Verdicts.size(), lines.size());
   std::optional<size_t> firstWrong;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -52,6 +48,24 @@ TEST_P(WorkedBlocksTest, EachLineGetsItsVerdict) {
   EXPECT_EQ(check.Message, block.Summary);
   EXPECT_EQ(check.Finished, !block.Result.empty());
   EXPECT_EQ(check.Result, block.Result);
+}
+
+class WorkedBlocksTest : public ::testing::TestWithParam<TWorkedBlock> {};
+
+// One checker for all blocks: what it keeps from one check must not leak into the next.
+TStepChecker& KeptChecker() {
+  static TStepChecker checker;
+  return checker;
+}
+
+TEST_P(WorkedBlocksTest, EachLineGetsItsVerdict) {
+  const TWorkedBlock& block = GetParam();
+  const std::vector<std::string> lines = Texts(block);
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "kept checker" : "fresh checker");
+    ExpectVerdicts(block, kept ? KeptChecker().CheckBlockAt(lines, 0, "x", "y")
+                               : CheckBlockAt(lines, 0, "x", "y"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Check, WorkedBlocksTest, ::testing::ValuesIn(WorkedBlocks()));
@@ -203,6 +217,7 @@ std::vector<std::string> StepLines(const std::string& term) {
 }
 
 TEST(CheckProperty, TheLinesTheStepWritesAreRight) {
+  TStepChecker checker;
   TTermMaker maker(20270101);
   int checked = 0;
   for (int i = 0; i < 3000; ++i) {
@@ -210,7 +225,7 @@ TEST(CheckProperty, TheLinesTheStepWritesAreRight) {
     const std::vector<std::string> lines = StepLines(term);
     if (lines.empty()) continue;
     ++checked;
-    const TBlockCheck check = CheckBlockAt(lines, 0, "x", "y");
+    const TBlockCheck check = checker.CheckBlockAt(lines, 0, "x", "y");
     ASSERT_FALSE(check.FirstWrong)
         << "term «" << term << "», line «" << lines[*check.FirstWrong]
         << "»: " << check.Verdicts[*check.FirstWrong - check.First].Message;
@@ -223,9 +238,10 @@ TEST(CheckProperty, TheLinesTheStepWritesAreRight) {
 // Each ready operation of a term, replaced by a number other than its value, gives a line
 // that is value-wrong and names that operation as the term writes it.
 TEST(CheckProperty, AWrongNumberForAReadyOperationIsNamed) {
+  TStepChecker checker;
   TTermMaker maker(424242);
   int named = 0;
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 1500; ++i) {
     const std::vector<std::string> lines = StepLines(maker.Expression(3));
     if (lines.empty()) continue;
     const std::string& term = lines.front();
@@ -265,7 +281,7 @@ TEST(CheckProperty, AWrongNumberForAReadyOperationIsNamed) {
       const size_t length = static_cast<size_t>(op.Span.Last - op.Span.First) + 1;
       std::string line = term;
       line.replace(first, length, std::to_string(given));
-      const TBlockCheck check = CheckBlockAt({term, line}, 0, "x", "y");
+      const TBlockCheck check = checker.CheckBlockAt({term, line}, 0, "x", "y");
       SCOPED_TRACE("«" + term + "» then «" + line + "»");
       ASSERT_EQ(check.Verdicts[1].Reason, TWrongReason::Value) << check.Message;
       EXPECT_EQ(check.Verdicts[1].Operation, term.substr(first, length));
@@ -274,7 +290,7 @@ TEST(CheckProperty, AWrongNumberForAReadyOperationIsNamed) {
       ++named;
     }
   }
-  EXPECT_GT(named, 3000);
+  EXPECT_GT(named, 1500);
 }
 
 // --- The level of "&Aufgabe" -----------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ struct TLevelPromise {
   int64_t MaxFactor;             // a number written as an operand of "*" or "/"
   int MinOperations, MaxOperations;
 };
+
+void PrintTo(const TLevelPromise& promise, std::ostream* os) {
+  *os << "level " << promise.Level;
+}
 
 const TLevelPromise kPromises[] = {
     {1, 0, 100, 20, 20, 2, 4},
