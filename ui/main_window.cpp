@@ -156,8 +156,11 @@ QLineEdit* HiddenEdit(QWidget* parent, const char* name, const QRect& geometry,
   return edit;
 }
 
-// Appends lines the way a memo's line list does: the first line of an empty memo, or a
-// memo whose last line is empty, goes into that line; every other line starts a new one.
+// Appends lines the way a memo's line list does, each line ending with a line break: a line
+// goes into the empty last paragraph (an empty memo, or the fresh line after the last
+// append), or into a new one when text was typed after the last break; a fresh empty
+// paragraph follows it, where the caret is left, so that typing starts a new line. The
+// memo's lines do not count that trailing empty paragraph (StepLines).
 void AppendLines(QPlainTextEdit* memo, const QStringList& lines) {
   QTextCursor cursor(memo->document());
   cursor.movePosition(QTextCursor::End);
@@ -166,6 +169,7 @@ void AppendLines(QPlainTextEdit* memo, const QStringList& lines) {
   for (const QString& line : lines) {
     if (!cursor.block().text().isEmpty()) cursor.insertBlock();
     cursor.insertText(line);
+    cursor.insertBlock();
   }
   cursor.endEditBlock();
   memo->setTextCursor(cursor);

@@ -300,47 +300,17 @@ struct TTerm {
   const TView& Click() const { return Rewritten() ? ClickedView : OwnView; }
 };
 
-int32_t Exact32(int64_t value) {
-  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
-    throw TEngineError(kIntegerOverflow);
-  }
-  return static_cast<int32_t>(value);
-}
-
-int32_t ReadyValue(const TReadyOperation& op) {
-  const int64_t a = op.Left;
-  const int64_t b = op.Right;
-  switch (op.Kind) {
-    case TReadyKind::LonePush:
-      return op.Left;
-    case TReadyKind::Negate:
-      return Exact32(-a);
-    case TReadyKind::Absolute:
-      return Exact32(a < 0 ? -a : a);
-    case TReadyKind::Binary:
-      break;
-  }
-  switch (op.Op) {
-    case opAdd:
-      return Exact32(a + b);
-    case opSub:
-      return Exact32(a - b);
-    case opMul:
-      return Exact32(a * b);
-    default:
-      if (b == 0) throw TEngineError(kDivisionByZero);
-      return Exact32(a / b);
-  }
-}
-
-void ComputeView(TView& view, const std::string& text, const TListing& listing) {
+// The step's own computation on compiled, the compile of text: Evaluate gives each ready
+// operation's value or fault, Simplify the term the click writes back. bracketed is the
+// term as typed after BracketFirstNegative, which the click shows when it computes nothing.
+void ComputeView(TView& view, const std::string& text, const TCompileResult& compiled,
+                 const std::string& bracketed) {
+  const TListing& listing = compiled.Listing;
   view.Text = &text;
   view.Listing = &listing;
   view.Ready.clear();
   view.FaultAt.reset();
   view.FaultMessage.clear();
-  std::string work;
-  size_t copied = 0;
   for (int32_t k = FindReadyOperation(listing, 1); k != -1;
        k = FindReadyOperation(listing, k + 1)) {
     TReady& ready = view.Ready.emplace_back();
@@ -349,31 +319,38 @@ void ComputeView(TView& view, const std::string& text, const TListing& listing) 
     ready.First = ready.Op.Kind == TReadyKind::Binary     ? k - 4
                   : ready.Op.Kind == TReadyKind::LonePush ? k - 1
                                                           : listing[k].UnitFirst;
-    try {
-      ready.Value = ReadyValue(ready.Op);
-    } catch (const TEngineError& e) {
+    const TEvaluation value = Evaluate(ready.Op);
+    if (!value.Fault.empty()) {
       view.FaultAt = view.Ready.size() - 1;
-      view.FaultMessage = e.what();
+      view.FaultMessage = value.Fault;
       return;
     }
-    const TSpan span = ready.Op.Span;
-    work.append(text, copied, static_cast<size_t>(span.First) - 1 - copied);
-    AppendDecimal(work, ready.Value);
-    copied = static_cast<size_t>(span.Last);
+    ready.Value = value.Value;
   }
-  work.append(text, copied);
-  view.WrittenBack = BracketFirstNegative(work);
+  view.WrittenBack = Simplify(compiled, text, bracketed).Term;
   view.Recorded = StripNumberBrackets(BracketFirstNegative(view.WrittenBack));
 }
 
+// Whether the step takes text, clicked, for a single integer (and is done with it).
+bool TakenForInteger(const std::string& text, std::string& currentTerm, int32_t& value) {
+  currentTerm = StripNumberBrackets(BracketFirstNegative(text));
+  return CheckInteger(StripNumberBrackets(currentTerm), value) == 0;
+}
+
+bool TakenForInteger(const std::string& text) {
+  std::string currentTerm;
+  int32_t value = 0;
+  return TakenForInteger(text, currentTerm, value);
+}
+
 void ClickOn(TTerm& t, std::string_view var1, std::string_view var2) {
-  t.CurrentTerm = StripNumberBrackets(BracketFirstNegative(t.Text));
-  t.SingleInteger = CheckInteger(StripNumberBrackets(t.CurrentTerm), t.IntegerValue) == 0;
+  t.SingleInteger = TakenForInteger(t.Text, t.CurrentTerm, t.IntegerValue);
   if (t.SingleInteger) return;
-  ComputeView(t.OwnView, t.Text, t.Own.Listing);
+  const std::string bracketed = BracketFirstNegative(t.Text);
+  ComputeView(t.OwnView, t.Text, t.Own, bracketed);
   if (t.Rewritten()) {
     CompileWhole(t.CurrentTerm, var1, var2, t.Clicked);
-    ComputeView(t.ClickedView, t.CurrentTerm, t.Clicked.Listing);
+    ComputeView(t.ClickedView, t.CurrentTerm, t.Clicked, bracketed);
   }
 }
 
@@ -672,7 +649,10 @@ void TStepChecker::CheckLines(const std::vector<std::string>& lines, size_t firs
       const TStripped stripped = RemoveBlanks(lines[i]);
       line->Text = stripped.Text;
       CompileWhole(line->Text, var1, var2, line->Own);
-      if (line->Own.ErrorKind != TCompileError::None) {
+      // A task that the step takes for a single integer is one, even where the compiler
+      // would refuse it («+20», «$1F»): the step is done with it at once.
+      if (line->Own.ErrorKind != TCompileError::None &&
+          !(!previous && TakenForInteger(line->Text))) {
         v = Wrong(TWrongReason::NotATerm,
                   texts::NotATerm(TypedPosition(lines[i], stripped, line->Own.ErrorPos),
                                   ErrorText(line->Own.ErrorKind)));

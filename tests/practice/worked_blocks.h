@@ -154,6 +154,11 @@ inline const std::vector<TWorkedBlock>& WorkedBlocks() {
         Unchecked("7")},
        "Die Aufgabe ist schon fertig gerechnet."},
       {{Task("(5)")}, "Alles richtig! Ergebnis: 5 (in 0 Schritten)", "5"},
+      // What the step takes for a single integer is one, also where the compiler refuses it.
+      {{Task("+20")}, "Alles richtig! Ergebnis: 20 (in 0 Schritten)", "20"},
+      {{Task("6+20"),
+        Wrong("+26", R::NotATerm, "Das ist kein gültiger Term: Position 1, Unbekannte Funktion.")},
+       "Das ist kein gültiger Term: Position 1, Unbekannte Funktion."},
       // Overflow is a fault like a division by zero.
       {{Task("99999*99999"),
         Wrong("1409865409", R::Fault,
@@ -164,6 +169,9 @@ inline const std::vector<TWorkedBlock>& WorkedBlocks() {
       {{Task("4+3*1"),
         Wrong("7*1", R::Order, "4+3 ist noch nicht an der Reihe: Punkt vor Strich.")},
        "4+3 ist noch nicht an der Reihe: Punkt vor Strich."},
+      {{Task("0+1*5"),
+        Wrong("1*5", R::Order, "0+1 ist noch nicht an der Reihe: Punkt vor Strich.")},
+       "0+1 ist noch nicht an der Reihe: Punkt vor Strich."},
       {{Task("1*3+4"),
         Wrong("1*7", R::Order, "3+4 ist noch nicht an der Reihe: Punkt vor Strich.")},
        "3+4 ist noch nicht an der Reihe: Punkt vor Strich."},
