@@ -1,16 +1,20 @@
 // kalvora-term: the command-line front of the Term engine and the calculation step.
 // Its JSON output is a contract that outside scripts rely on.
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <cstdint>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/term_engine.h"
 #include "ui/calc_step.h"
 #include "ui/plain_window.h"
+#include "ui/step_check.h"
+#include "ui/task_generator.h"
 
 namespace {
 
@@ -138,7 +142,8 @@ int RunTerm(const std::string& term, int32_t x, int32_t y) {
   return status;
 }
 
-int StepTerm(const std::string& term, bool json) {
+// For people, the lines of several terms are set apart by an empty line.
+int StepTerm(const std::string& term, bool json, bool first) {
   TPlainWindow window;
   window.Term = term;
   Json clicks = Json::array();
@@ -161,9 +166,15 @@ int StepTerm(const std::string& term, bool json) {
                         {"beeps", click.Beeps},
                         {"message", message ? Json(*message) : Json(nullptr)}});
     } else {
+      if (i == 0 && !first) std::cout << '\n';
       for (const std::string& line : click.Lines)
         std::cout << line << '\n';
-      if (message) std::cerr << "Fehler: " << *message << '\n';
+      // The message box's text stands with the lines, so that a solutions file says why a
+      // task stopped; and on standard error as before.
+      if (message) {
+        std::cout << "Fehler: " << *message << '\n';
+        std::cerr << "Fehler: " << *message << '\n';
+      }
     }
     if (click.Outcome.End == TStepEnd::Fault || click.Outcome.End == TStepEnd::CompileError) {
       status = kExitTermError;
@@ -177,15 +188,84 @@ int StepTerm(const std::string& term, bool json) {
   return status;
 }
 
+int PrintTasks(int level, int count, std::optional<uint64_t> seed) {
+  TTaskGenerator generator(seed ? *seed : std::random_device{}());
+  for (int i = 0; i < count; ++i)
+    std::cout << generator.Next(level) << '\n';
+  std::cout.flush();
+  return kExitOk;
+}
+
+// One block's verdicts: {"verdicts": [...], "finished": ..., "result": ...}.
+Json BlockJson(const TBlockCheck& check) {
+  Json verdicts = Json::array();
+  for (size_t i = 0; i < check.Verdicts.size(); ++i) {
+    const TLineVerdict& v = check.Verdicts[i];
+    Json line = {{"line", i + 1}, {"kind", KindName(v.Kind)}};
+    if (v.Kind == TLineKind::Wrong) {
+      line["reason"] = ReasonName(v.Reason);
+      line["message"] = Text(v.Message);
+      if (v.Reason == TWrongReason::Value) {
+        line["operation"] = Text(v.Operation);
+        line["expected"] = v.Expected;
+        line["given"] = v.Given;
+      }
+    }
+    verdicts.push_back(line);
+  }
+  return {{"verdicts", verdicts},
+          {"finished", check.Finished},
+          {"result", check.Finished ? Json(check.Result) : Json(nullptr)}};
+}
+
+// Checks every block of lines (blank lines separate them) and prints one object per block.
+int CheckBlocks(const std::vector<std::string>& lines) {
+  TStepChecker checker;
+  int status = kExitOk;
+  for (size_t i = 0; i < lines.size();) {
+    if (IsBlankLine(lines[i])) {
+      ++i;
+      continue;
+    }
+    const TBlockCheck check = checker.CheckBlockAt(lines, i, "x", "y");
+    std::cout << BlockJson(check).dump() << '\n';
+    if (check.FirstWrong) status = kExitTermError;
+    i = check.First + check.Verdicts.size();
+  }
+  std::cout.flush();
+  return status;
+}
+
+std::vector<std::string> StandardInputLines() {
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(std::cin, line))
+    lines.push_back(line);
+  return lines;
+}
+
+// The help's list of the error kinds that compile and run report by number.
+std::string ErrorKinds() {
+  std::string text = "Error kinds (\"kind\" of compile and run):";
+  for (int32_t k = 1; k <= 8; ++k) {
+    text += "\n  " + std::to_string(k) + "  " + ErrorText(static_cast<TCompileError>(k));
+  }
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
+  // Named here, so that the usage line says kalvora-term and not the path it was started by.
   CLI::App app{
       "kalvora-term: the Kalvora term engine on the command line.\n"
       "TERM is one term, or \"-\" to read one term per line from standard input.\n"
-      "A term that begins with \"-\" follows \"--\", as in: kalvora-term run -- -2*3\n"
-      "Exit status: 0 all terms fine, 1 a term had an error, 2 bad arguments."};
+      "A term or line that begins with \"-\" follows \"--\", as in: kalvora-term run -- -2*3\n"
+      "Exit status: 0 all terms fine (check: no line wrong), 1 a term had an error (check: a\n"
+      "line is wrong), 2 bad arguments.\n" +
+          ErrorKinds(),
+      "kalvora-term"};
   app.set_version_flag("--version", "kalvora-term " KALVORA_VERSION);
   app.require_subcommand(1, 1);
 
@@ -216,6 +296,40 @@ int main(int argc, char** argv) {
   steps->add_flag("--json", json, "One JSON object per term with every click");
   steps->add_option("TERM", term, "The term, or - for standard input")->required();
 
+  int level = kFirstLevel;
+  int count = 1;
+  uint64_t seed = 0;
+  CLI::App* task = app.add_subcommand("task", "Print practice tasks, one per line");
+  task->add_option("--level", level, "Level 1, 2 or 3")
+      ->check(CLI::Range(kFirstLevel, kLastLevel))
+      ->capture_default_str();
+  task->add_option("--count", count, "Number of tasks")
+      ->check(CLI::Range(1, 1000000))
+      ->capture_default_str();
+  CLI::Option* seedOption =
+      task->add_option("--seed", seed, "The same seed gives the same tasks (random without)")
+          ->check(CLI::Validator(
+              [](std::string& text) {
+                uint64_t value = 0;
+                const char* end = text.data() + text.size();
+                const auto [stop, error] = std::from_chars(text.data(), end, value);
+                const bool whole =
+                    !text.empty() && text[0] != '-' && error == std::errc() && stop == end;
+                return whole
+                           ? std::string()
+                           : "Value " + text + " is no whole number from 0 to 18446744073709551615";
+              },
+              "", "digits"));
+
+  std::vector<std::string> lines;
+  CLI::App* check = app.add_subcommand(
+      "check", "Check a learner's steps: one block of LINEs (task, then a step per line)");
+  check
+      ->add_option("LINE", lines,
+                   "The block's lines, or - to read blocks separated by empty lines from "
+                   "standard input")
+      ->required();
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -240,5 +354,17 @@ int main(int argc, char** argv) {
   if (run->parsed()) {
     return ForEachTerm(term, [&](const std::string& t) { return RunTerm(t, x, y); });
   }
-  return ForEachTerm(term, [&](const std::string& t) { return StepTerm(t, json); });
+  if (task->parsed()) {
+    return PrintTasks(level, count,
+                      seedOption->count() ? std::optional<uint64_t>(seed) : std::nullopt);
+  }
+  if (check->parsed()) {
+    return CheckBlocks(lines == std::vector<std::string>{"-"} ? StandardInputLines() : lines);
+  }
+  bool first = true;
+  return ForEachTerm(term, [&](const std::string& t) {
+    const int status = StepTerm(t, json, first);
+    first = false;
+    return status;
+  });
 }

@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
   std::vector<TRow> rows;
   for (const kalvora::bench::TBenchTerm& paste : kalvora::bench::Pastes())
     rows.push_back({paste, 100, 0});
-  rows.push_back({{"paste 1*1+1*1+... (1,000,000 B)", kalvora::bench::MillionBytePaste()}, 0, 1000});
+  rows.push_back(
+      {{"paste 1*1+1*1+... (1,000,000 B)", kalvora::bench::MillionBytePaste()}, 0, 1000});
 
   for (const TRow& row : rows) {
     const kalvora::bench::TBenchTerm& paste = row.Paste;

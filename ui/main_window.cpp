@@ -1,6 +1,8 @@
 #include "ui/main_window.h"
 
 #include <qdrawutil.h>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QFont>
@@ -12,6 +14,7 @@
 #include <QLibrary>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QResource>
@@ -24,7 +27,9 @@
 #include <QTranslator>
 #include <QWindow>
 
+#include <cmath>
 #include <exception>
+#include <limits>
 #include <stdexcept>
 
 #ifdef KALVORA_PRINT_MODULE
@@ -90,13 +95,48 @@ namespace {
 
 constexpr QSize kOuterSize(566, 300);
 
+// The base-set bitmap's grey, which stands for the button face around it.
+constexpr QRgb kBitmapFace = qRgb(212, 208, 200);
+
+// A step display's paragraph longer than this is wrapped anywhere rather than at word
+// boundaries: Qt's word wrap looks for a break through the rest of the paragraph at every
+// display line, so a long term without blanks takes time by the square of its length
+// (seconds at 50,000 characters, minutes at 1,000,000).
+constexpr int kWordWrapLimit = 10000;
+
 // Reads an image the program carries, in a format Qt reads by itself. With the format named
 // and detection off, Qt does not load every image plugin first to ask whether it reads the
 // format better.
-QPixmap BuiltInImage(const QString& file, const char* format) {
+QImage BuiltInImage(const QString& file, const char* format) {
   QImageReader reader(file, format);
   reader.setAutoDetectImageFormat(false);
-  return QPixmap::fromImage(reader.read());
+  return reader.read();
+}
+
+// The main window is read by screen readers as a frame, as any program's main window, not
+// as an anonymous pane inside one.
+QAccessibleInterface* WindowAccessible(const QString& className, QObject* object) {
+  if (className == QLatin1String("kalvora::TForm1") && object && object->isWidgetType())
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+  return nullptr;
+}
+
+// Word wrap for the memo unless one of its paragraphs is too long for it (kWordWrapLimit);
+// called on every change, before the memo lays the changed text out.
+void WrapByLongestLine(QPlainTextEdit* memo, int from, int added) {
+  QTextDocument* document = memo->document();
+  const bool anywhere = memo->wordWrapMode() == QTextOption::WrapAnywhere;
+  // Word wrap needs a look at the changed paragraphs only; going back to it, at all.
+  QTextBlock block = anywhere ? document->begin() : document->findBlock(from);
+  const QTextBlock last = anywhere ? document->lastBlock() : document->findBlock(from + added);
+  bool longLine = false;
+  for (; block.isValid() && !longLine; block = block.next()) {
+    longLine = block.length() > kWordWrapLimit;
+    if (block == last) break;
+  }
+  if (longLine != anywhere)
+    memo->setWordWrapMode(longLine ? QTextOption::WrapAnywhere
+                                   : QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 #ifdef KALVORA_PRINT_MODULE
@@ -198,6 +238,7 @@ void TPanel::paintEvent(QPaintEvent*) {
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   InitWindowResources();
+  QAccessible::installFactory(WindowAccessible);  // once: Qt keeps each factory only once
   // Made once: it asks the system which font families are installed.
   const TFonts fonts;
   SetUpWindow(fonts);
@@ -244,12 +285,16 @@ void TForm1::BuildTermPanel(const TFonts& fonts) {
 
   eTerm = Placed(new QLineEdit(Panel1), "eTerm", {72, 8, 361, 26});
   eTerm->setFont(fonts.Mono(16));
-  eTerm->setMaxLength(32767);
+  // Terms of any length: Qt's default of 32767 characters would cut a longer paste silently.
+  eTerm->setMaxLength(std::numeric_limits<int>::max());
   Describe(
       eTerm, QStringLiteral("Term"),
       QStringLiteral("Eingabe des Terms: Vier Grundrechenarten und Klammern mit ganzen Zahlen"));
   eTerm->installEventFilter(this);
   Label1->setBuddy(eTerm);
+  // Enter (and the keypad's Enter) in the term field is a click on "&Rechenschritt", which
+  // does nothing while the button is disabled.
+  connect(eTerm, &QLineEdit::returnPressed, this, [this] { Berechne->click(); });
 }
 
 void TForm1::BuildStepDisplay(const TFonts& fonts) {
@@ -259,6 +304,8 @@ void TForm1::BuildStepDisplay(const TFonts& fonts) {
   mTerme->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   mTerme->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   mTerme->setTabChangesFocus(true);
+  connect(mTerme->document(), &QTextDocument::contentsChange, mTerme,
+          [this](int from, int, int added) { WrapByLongestLine(mTerme, from, added); });
   Describe(mTerme, QStringLiteral("Rechenschritte"), QStringLiteral("Anzeige der Rechenschritte"));
   mTerme->installEventFilter(this);
 }
@@ -302,7 +349,10 @@ void TForm1::BuildBaseSetPanel(const TFonts& fonts) {
   Image1 = Placed(new QLabel(Panel3), "Image1", {2, 56, 93, 33});
   Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Image1->setScaledContents(false);
-  Image1->setPixmap(BuiltInImage(QStringLiteral(":/kalvora/grundmenge.bmp"), "bmp"));
+  BaseSetBitmap = BuiltInImage(QStringLiteral(":/kalvora/grundmenge.bmp"), "bmp");
+  ShowBaseSetPicture();
+  // Drawn anew when the palette or the screen's pixel density changes.
+  Image1->installEventFilter(this);
   Image1->setAccessibleName(QStringLiteral("Grundmenge: ganze Zahlen"));
   Image1->setAccessibleDescription(
       QStringLiteral("Die Terme rechnen mit den ganzen Zahlen (G = Z)"));
@@ -369,9 +419,9 @@ std::string TForm1::TermText() {
 
 void TForm1::SetTermText(const std::string& text) {
   const QString term = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  // A longer term than the field takes while typing must not be cut when written back.
-  if (term.size() > eTerm->maxLength()) eTerm->setMaxLength(static_cast<int>(term.size()));
-  eTerm->setText(term);
+  // The same text again would only be laid out anew, which for a long term is most of what
+  // a click costs, and the caret would jump to the end.
+  if (term != eTerm->text()) eTerm->setText(term);
 }
 
 void TForm1::AppendStepLine(const std::string& line) {
@@ -440,17 +490,54 @@ void TForm1::showEvent(QShowEvent* event) {
   RunGuarded(this, [this] { FormShow(); });
 }
 
+// A window manager reports its frame only once it has framed and placed the window, which
+// shows as the window moving and becoming active.
 void TForm1::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  // A window manager reports its frame only once the window is mapped.
-  if (event->type() == QEvent::ActivationChange && !FrameFitted) FitOuterSize();
+  if (event->type() == QEvent::ActivationChange) FitOuterSize();
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  FitOuterSize();
 }
 
 void TForm1::FitOuterSize() {
-  const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-  const QSize client = kOuterSize.shrunkBy(frame);
-  if (size() != client) resize(client);
-  FrameFitted = !frame.isNull();
+  if (OuterSizeSettled) return;
+  // Sized by someone else (the user, the window manager): that size stays.
+  if (FittedSize.isValid() && size() != FittedSize) {
+    OuterSizeSettled = true;
+    return;
+  }
+  QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  // Asked before the manager has described its frame, Qt measures a frame that is not
+  // yet drawn, which comes out negative: not known yet.
+  if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0)
+    frame = QMargins();
+  FittedSize = kOuterSize.shrunkBy(frame);
+  if (size() != FittedSize) resize(FittedSize);
+  if (!frame.isNull()) {
+    OuterSizeSettled = true;
+    // Placed before the frame was known, the window stood where the frame should.
+    PlaceOnScreen();
+  }
+}
+
+void TForm1::ShowBaseSetPicture() {
+  QImage picture = BaseSetBitmap.convertToFormat(QImage::Format_RGB32);
+  const QRgb face = Image1->palette().color(QPalette::Button).rgb();
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      if (picture.pixel(x, y) == kBitmapFace) picture.setPixel(x, y, face);
+  // On a denser screen each pixel becomes a square of whole device pixels, so that Qt
+  // does not blur the picture when it scales it up.
+  const int factor = static_cast<int>(std::ceil(Image1->devicePixelRatioF()));
+  if (factor > 1) {
+    picture =
+        picture.scaled(picture.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    picture.setDevicePixelRatio(factor);
+  }
+  Image1->setPixmap(QPixmap::fromImage(picture));
 }
 
 void TForm1::PlaceOnScreen() {
@@ -460,7 +547,10 @@ void TForm1::PlaceOnScreen() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == eTerm && event->type() == QEvent::FocusIn) {
+  if (watched == Image1 &&
+      (event->type() == QEvent::PaletteChange || event->type() == QEvent::ScreenChangeInternal)) {
+    ShowBaseSetPicture();
+  } else if (watched == eTerm && event->type() == QEvent::FocusIn) {
     // The window becoming active again (after a message box, after switching programs,
     // after a context menu) is no entering of the field.
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -483,6 +573,9 @@ void ShowErrorBox(QWidget* window, const QString& message) {
   box->setObjectName(QStringLiteral("ErrorBox"));
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::ApplicationModal);
+  // Without a window manager nothing gives the window the focus back when the box closes.
+  if (window)
+    QObject::connect(box, &QDialog::finished, window, [window] { window->activateWindow(); });
   box->show();
   box->activateWindow();
 }

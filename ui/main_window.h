@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -96,6 +97,7 @@ class TForm1 : public QWidget, public TStepControls {
  protected:
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -110,15 +112,20 @@ class TForm1 : public QWidget, public TStepControls {
                                  const QString& accessibleName, const QString& hint, int top,
                                  void (TForm1::*handler)());
   void PlaceOnScreen();
-  // Sizes the client area so that the window with its frame is 566 x 300 pixels.
+  // Sizes the client area so that the window with its frame is 566 x 300 pixels, and centres
+  // it once the frame is known; never once someone else has sized the window.
   void FitOuterSize();
+  // Image1: the base-set bitmap in the palette's button face, at the screen's pixel density.
+  void ShowBaseSetPicture();
 
   TEngineVars Vars;
   // Lines a click appends to the step display, laid out once when the click ends.
   QStringList PendingStepLines;
   bool InClick = false;
   bool Shown = false;
-  bool FrameFitted = false;
+  QSize FittedSize;  // the size FitOuterSize last gave the window
+  bool OuterSizeSettled = false;
+  QImage BaseSetBitmap;  // as stored: black on the grey 212, 208, 200
 };
 
 // The default error handler: runs one event handler and shows anything it throws in a

@@ -565,7 +565,10 @@ TLineVerdict JudgeTerm(const TTerm& previous, const TTerm& line, TContext& c) {
       u.Given = wrong->Given;
       u.Message = texts::Value(u.Operation, u.Expected, u.Given);
     } else if (c.Replaced.size() == view->Ready.size() && !view->FaultAt) {
-      u.Kind = TLineKind::Step;  // the same term as the one the click writes back
+      // The same term as the one the click writes back: its code is the term's own with
+      // every ready operation replaced by its value, which is what that text compiles to
+      // (found so without compiling it: a long line costs one compile, not two).
+      u.Kind = TLineKind::Step;
     } else if (!c.Replaced.empty()) {
       u.Kind = TLineKind::Partial;
     } else {

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "engine/term_engine.h"
+#include "ui/task_generator.h"
+#include "worked_blocks.h"
 #include "worked_clicks.h"
 
 namespace {
@@ -210,8 +213,15 @@ TEST(Cli, StepsForPeoplePrintTheDisplayAndTheMessageOnStderr) {
   EXPECT_EQ(ok.Out, "2*3+4*5\n6+20\n26\n");
   const TResult fault = Invoke({"steps", "6/4+1/0"});
   EXPECT_EQ(fault.Status, 1);
-  EXPECT_EQ(fault.Out, "6/4+1/0\nDivision geht nicht auf!\nRest wird weggelassen!\n");
+  // The message box's text stands with the lines too, so that a solutions file says why.
+  EXPECT_EQ(fault.Out,
+            "6/4+1/0\nDivision geht nicht auf!\nRest wird weggelassen!\n"
+            "Fehler: Division durch Null\n");
   EXPECT_EQ(fault.Err, "Fehler: Division durch Null\n");
+  // Several terms: an empty line between one term's lines and the next.
+  const TResult several = Invoke({"steps", "-"}, "2*3\n5/0\n7\n");
+  EXPECT_EQ(several.Status, 1);
+  EXPECT_EQ(several.Out, "2*3\n6\n\n5/0\nFehler: Division durch Null\n\n7\n");
 }
 
 TEST(Cli, TextsThatAreNotUtf8AreWrittenByteForByte) {
@@ -233,6 +243,13 @@ TEST(Cli, BadArgumentsGiveOneLineOnStderrAndStatusTwo) {
       {"run", "--x", "abc", "1"},
       {"frobnicate", "1"},
       {"steps", "1", "2"},
+      {"task", "--level", "0"},
+      {"task", "--level", "4"},
+      {"task", "--count", "0"},
+      {"task", "--seed", "-1"},
+      {"task", "--seed", "18446744073709551616"},
+      {"task", "1"},
+      {"check"},
   };
   for (const auto& args : cases) {
     const TResult r = Invoke(args);
@@ -247,6 +264,14 @@ TEST(Cli, HelpAndVersion) {
   const TResult help = Invoke({"--help"});
   EXPECT_EQ(help.Status, 0);
   EXPECT_NE(help.Out.find("compile"), std::string::npos);
+  // Named as the program, not by the path it was started from.
+  EXPECT_NE(help.Out.find("Usage: kalvora-term "), std::string::npos) << help.Out;
+  // The error kinds that compile and run report by number.
+  for (int32_t k = 1; k <= 8; ++k) {
+    const std::string kind =
+        std::to_string(k) + "  " + kalvora::ErrorText(static_cast<kalvora::TCompileError>(k));
+    EXPECT_NE(help.Out.find(kind), std::string::npos) << kind;
+  }
   const TResult version = Invoke({"--version"});
   EXPECT_EQ(version.Status, 0);
   EXPECT_EQ(version.Out.rfind("kalvora-term ", 0), 0u);
@@ -396,6 +421,99 @@ TEST(Cli, CompileAndRunAgreeWithTheEngineTermForTerm) {
       EXPECT_EQ(ran[i], json({{"error", e.what()}}));
     }
   }
+}
+
+// --- Practice: task and check -----------------------------------------------------------
+
+// The object `check` prints for a worked block.
+json WorkedBlockJson(const kalvora::testing::TWorkedBlock& block) {
+  json verdicts = json::array();
+  for (size_t i = 0; i < block.Lines.size(); ++i) {
+    const kalvora::testing::TWorkedLine& line = block.Lines[i];
+    json v = {{"line", i + 1}, {"kind", kalvora::KindName(line.Kind)}};
+    if (line.Kind == kalvora::TLineKind::Wrong) {
+      v["reason"] = kalvora::ReasonName(line.Reason);
+      v["message"] = line.Message;
+      if (line.Reason == kalvora::TWrongReason::Value) {
+        v["operation"] = line.Operation;
+        v["expected"] = line.Expected;
+        v["given"] = line.Given;
+      }
+    }
+    verdicts.push_back(v);
+  }
+  return {{"verdicts", verdicts},
+          {"finished", !block.Result.empty()},
+          {"result", block.Result.empty() ? json(nullptr) : json(block.Result)}};
+}
+
+bool HasWrongLine(const kalvora::testing::TWorkedBlock& block) {
+  for (const kalvora::testing::TWorkedLine& line : block.Lines) {
+    if (line.Kind == kalvora::TLineKind::Wrong) return true;
+  }
+  return false;
+}
+
+// Every worked block through standard input, one object per block; and each block given as
+// arguments.
+TEST(Cli, CheckJudgesTheWorkedBlocks) {
+  std::string input;
+  for (const kalvora::testing::TWorkedBlock& block : kalvora::testing::WorkedBlocks()) {
+    for (const kalvora::testing::TWorkedLine& line : block.Lines)
+      input += line.Text + "\n";
+    input += "\n";
+  }
+  const TResult all = Invoke({"check", "-"}, input);
+  EXPECT_EQ(all.Status, 1);
+  const std::vector<json> objects = JsonLines(all.Out);
+  ASSERT_EQ(objects.size(), kalvora::testing::WorkedBlocks().size());
+  for (size_t i = 0; i < objects.size(); ++i) {
+    const kalvora::testing::TWorkedBlock& block = kalvora::testing::WorkedBlocks()[i];
+    SCOPED_TRACE("block «" + block.Lines.front().Text + "»");
+    EXPECT_EQ(objects[i], WorkedBlockJson(block));
+
+    std::vector<std::string> args = {"check", "--"};
+    for (const kalvora::testing::TWorkedLine& line : block.Lines)
+      args.push_back(line.Text);
+    const TResult one = Invoke(args);
+    EXPECT_EQ(one.Status, HasWrongLine(block) ? 1 : 0);
+    ASSERT_EQ(std::count(one.Out.begin(), one.Out.end(), '\n'), 1) << one.Out;
+    EXPECT_EQ(json::parse(one.Out), WorkedBlockJson(block));
+  }
+}
+
+TEST(Cli, CheckKeepsTheByteRulesAndTheExactForm) {
+  const TResult r = Invoke({"check", "2*3+4*5", "6+25"});
+  EXPECT_EQ(r.Out,
+            "{\"verdicts\":[{\"line\":1,\"kind\":\"task\"},{\"line\":2,\"kind\":\"wrong\","
+            "\"reason\":\"value\",\"message\":\"4*5 ergibt 20, nicht 25.\",\"operation\":\"4*5\","
+            "\"expected\":20,\"given\":25}],\"finished\":false,\"result\":null}\n");
+  // A line that is not UTF-8 is no term; nothing of it reaches the output unescaped.
+  const TResult latin1 = Invoke({"check", "-"}, "2+\xE4\n\n\n");
+  EXPECT_EQ(latin1.Status, 1);
+  EXPECT_EQ(json::parse(latin1.Out)["verdicts"][0]["reason"], "not-a-term");
+  // No block at all: nothing to print, nothing wrong.
+  const TResult empty = Invoke({"check", "-"}, "\n  \n");
+  EXPECT_EQ(empty.Status, 0);
+  EXPECT_EQ(empty.Out, "");
+}
+
+TEST(Cli, TaskPrintsTheGeneratorsTasks) {
+  for (int level = 1; level <= 3; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    const TResult r =
+        Invoke({"task", "--level", std::to_string(level), "--count", "20", "--seed", "4711"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    kalvora::TTaskGenerator generator(4711);
+    std::string want;
+    for (int i = 0; i < 20; ++i)
+      want += generator.Next(level) + "\n";
+    EXPECT_EQ(r.Out, want);
+  }
+  const std::string one = Invoke({"task"}).Out;
+  EXPECT_EQ(one.find('\n'), one.size() - 1) << "one task";
+  // Without a seed the tasks differ from run to run.
+  EXPECT_NE(Invoke({"task", "--count", "5"}).Out, Invoke({"task", "--count", "5"}).Out);
 }
 
 }  // namespace

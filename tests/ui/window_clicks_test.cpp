@@ -18,11 +18,7 @@ std::string Utf8(const QString& text) {
 }
 
 std::vector<std::string> Lines(const TForm1& form) {
-  std::vector<std::string> lines;
-  if (form.mTerme->toPlainText().isEmpty()) return lines;
-  for (const QString& line : form.mTerme->toPlainText().split(QLatin1Char('\n')))
-    lines.push_back(Utf8(line));
-  return lines;
+  return form.StepLines();
 }
 
 // The text of the message box the click opened, which is then closed; none: nullopt.

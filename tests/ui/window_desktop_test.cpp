@@ -64,14 +64,16 @@ QString Number(qint64 value) {
 }
 
 bool HasWindowManager() {
-  const TTool check = RunTool(QStringLiteral("xprop"),
-                              {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+  const TTool check =
+      RunTool(QStringLiteral("xprop"),
+              {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
   return check.Ok && check.Out.contains(QLatin1String("window id"));
 }
 
 // One number from xwininfo's report, by its label.
 int Field(const QString& report, const QString& label) {
-  const QRegularExpression field(QRegularExpression::escape(label) + QStringLiteral(":\\s*(-?\\d+)"));
+  const QRegularExpression field(QRegularExpression::escape(label) +
+                                 QStringLiteral(":\\s*(-?\\d+)"));
   return field.match(report).captured(1).toInt();
 }
 
@@ -80,14 +82,13 @@ int Field(const QString& report, const QString& label) {
 QRect OuterRect(WId window) {
   const QString id = Number(static_cast<qint64>(window));
   QString target = id;
-  const TTool tree = RunTool(QStringLiteral("xwininfo"),
-                             {QStringLiteral("-children"), QStringLiteral("-id"), id});
+  const TTool tree =
+      RunTool(QStringLiteral("xwininfo"), {QStringLiteral("-children"), QStringLiteral("-id"), id});
   const QRegularExpression parent(QStringLiteral("Parent window id: (0x[0-9a-f]+)"));
   const TTool root =
       RunTool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-int")});
-  const QString rootId = QRegularExpression(QStringLiteral("Window id: (\\d+)"))
-                             .match(root.Out)
-                             .captured(1);
+  const QString rootId =
+      QRegularExpression(QStringLiteral("Window id: (\\d+)")).match(root.Out).captured(1);
   const QString up = parent.match(tree.Out).captured(1);
   if (!up.isEmpty() && QString::number(up.toULongLong(nullptr, 16)) != rootId) target = up;
   const TTool info = RunTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), target});
@@ -98,8 +99,9 @@ QRect OuterRect(WId window) {
 
 // The client windows from bottom to top, as the window manager stacks them.
 QList<WId> Stacking() {
-  const TTool list = RunTool(QStringLiteral("xprop"),
-                             {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+  const TTool list =
+      RunTool(QStringLiteral("xprop"),
+              {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
   QList<WId> windows;
   const QRegularExpression id(QStringLiteral("0x[0-9a-f]+"));
   for (const QRegularExpressionMatch& match : id.globalMatch(list.Out.section(QLatin1Char('#'), 1)))
@@ -156,16 +158,13 @@ class TWindowDesktopTest : public QObject {
   }
 
   // Real keys, to whichever window has the X input focus.
-  static bool PressKeys(const QString& keys) {
-    return Xdotool({QStringLiteral("key"), keys}).Ok;
-  }
+  static bool PressKeys(const QString& keys) { return Xdotool({QStringLiteral("key"), keys}).Ok; }
 
   // Another program's window, made the active one.
   void ActivateAnotherProgram() {
     other = std::make_unique<QProcess>();
-    other->start(QStringLiteral("xmessage"),
-                 {QStringLiteral("-geometry"), QStringLiteral("+10+10"),
-                  QStringLiteral("anderes Programm")});
+    other->start(QStringLiteral("xmessage"), {QStringLiteral("-geometry"), QStringLiteral("+10+10"),
+                                              QStringLiteral("anderes Programm")});
     QVERIFY2(other->waitForStarted(5000), "xmessage does not start (scripts/deps.sh desktop)");
     const TTool found = Xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
                                  QStringLiteral("--onlyvisible"), QStringLiteral("--classname"),
@@ -264,7 +263,7 @@ class TWindowDesktopTest : public QObject {
     if (how == QLatin1String("drag")) {
       if (!managed) QSKIP("no frame to drag without a window manager");
       QStringList drag{QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                       Number(outer.right() - 1), Number(outer.bottom() - 1),
+                       Number(outer.right() - 1),   Number(outer.bottom() - 1),
                        QStringLiteral("mousedown"), QStringLiteral("1")};
       for (const int step : {40, 80, 120})
         drag << QStringLiteral("sleep") << QStringLiteral("0.1") << QStringLiteral("mousemove")
@@ -275,9 +274,9 @@ class TWindowDesktopTest : public QObject {
       const TTool dragged = Xdotool(drag);
       QVERIFY2(dragged.Ok, qPrintable(dragged.Error));
     } else {
-      const TTool resized = Xdotool({QStringLiteral("windowsize"),
-                                     Number(static_cast<qint64>(form->winId())),
-                                     Number(outer.width() + 120), Number(outer.height() + 90)});
+      const TTool resized =
+          Xdotool({QStringLiteral("windowsize"), Number(static_cast<qint64>(form->winId())),
+                   Number(outer.width() + 120), Number(outer.height() + 90)});
       QVERIFY2(resized.Ok, qPrintable(resized.Error));
     }
     QTRY_VERIFY(form->width() > designed.width() + 20 && form->height() > designed.height() + 20);
@@ -321,11 +320,10 @@ class TWindowDesktopTest : public QObject {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus");
     QTest::addColumn<bool>("enabled");
-    QTest::newRow("division by zero, from the step")
-        << "5/0"
-        << "alt+r"
-        << "Division durch Null"
-        << "mTerme" << true;
+    QTest::newRow("division by zero, from the step") << "5/0"
+                                                     << "alt+r"
+                                                     << "Division durch Null"
+                                                     << "mTerme" << true;
     // The step has disabled the button, and the focus went back into the term field
     // without entering it anew.
     QTest::newRow("printing fails, the step button disabled")
@@ -417,16 +415,17 @@ class TWindowDesktopTest : public QObject {
       QTRY_VERIFY(IsOuterSize(OuterRect(window.toULongLong()).size()));
       // The close box sits at the right end of the title bar, which is the frame's top.
       const QRect outer = OuterRect(window.toULongLong());
-      const TTool extents = RunTool(
-          QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS")});
+      const TTool extents =
+          RunTool(QStringLiteral("xprop"),
+                  {QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS")});
       const QStringList sides = extents.Out.section(QLatin1Char('='), 1).split(QLatin1Char(','));
       QCOMPARE(sides.size(), 4);
       const int title = sides[2].trimmed().toInt();
       QVERIFY(title > 0);
-      const TTool click = Xdotool(
-          {QStringLiteral("mousemove"), QStringLiteral("--sync"),
-           Number(outer.right() - title / 2 - 1), Number(outer.top() + title / 2),
-           QStringLiteral("click"), QStringLiteral("1")});
+      const TTool click =
+          Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                   Number(outer.right() - title / 2 - 1), Number(outer.top() + title / 2),
+                   QStringLiteral("click"), QStringLiteral("1")});
       QVERIFY2(click.Ok, qPrintable(click.Error));
     } else {
       QVERIFY(PressKeys(how));
@@ -439,10 +438,15 @@ class TWindowDesktopTest : public QObject {
   }
 
   void pictureScaledWithoutDistortion() {
-    // Each pixel of the bitmap becomes a square of scale x scale device pixels: nothing
-    // blurred, stretched or cut.
-    const QImage bitmap = form->Image1->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    // Each pixel of the stored bitmap (its grey in the button face) becomes a square of
+    // scale x scale device pixels: nothing blurred, stretched or cut.
+    QImage bitmap = QImage(QStringLiteral(":/kalvora/grundmenge.bmp"), "BMP")
+                        .convertToFormat(QImage::Format_RGB32);
     QCOMPARE(bitmap.size(), QSize(86, 28));
+    const QRgb face = form->palette().color(QPalette::Button).rgb();
+    for (int y = 0; y < bitmap.height(); ++y)
+      for (int x = 0; x < bitmap.width(); ++x)
+        if (bitmap.pixel(x, y) == qRgb(212, 208, 200)) bitmap.setPixel(x, y, face);
     const QImage shown = form->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(shown.size(), (QSizeF(form->Image1->size()) * scale).toSize());
     const int factor = qRound(scale);
@@ -470,6 +474,8 @@ class TWindowDesktopTest : public QObject {
     QFETCH(QString, text);
     auto* widget = form->findChild<QWidget*>(control);
     QVERIFY(widget);
+    // The caret would count as ink: the focus goes to the other field.
+    (widget == form->eTerm ? static_cast<QWidget*>(form->mTerme) : form->eTerm)->setFocus();
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->setText(text);
     if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) memo->setPlainText(text);
     QWidget* area = qobject_cast<QPlainTextEdit*>(widget)

@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,9 +33,12 @@ namespace {
 
 const QString kErrorLinePrefix = QStringLiteral("Fehler im Term! Position: ");
 
+// The lines of a memo: a text that ends with a line break has no extra line after it.
 QStringList Lines(const QPlainTextEdit* memo) {
-  if (memo->toPlainText().isEmpty()) return {};
-  return memo->toPlainText().split(QLatin1Char('\n'));
+  QString text = memo->toPlainText();
+  if (text.isEmpty()) return {};
+  if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+  return text.split(QLatin1Char('\n'));
 }
 
 QMessageBox* OpenMessageBox() {
@@ -105,7 +109,6 @@ class TWindowTest : public QObject {
     QVERIFY(form->Berechne->isEnabled());
     QVERIFY(form->mTerme->toPlainText().isEmpty());
     QVERIFY(form->eTerm->text().isEmpty());
-    QCOMPARE(form->eTerm->maxLength(), 32767);
     QCOMPARE(form->eVar->text(), QStringLiteral("x"));
     QCOMPARE(form->eVar2->text(), QStringLiteral("y"));
     QVERIFY(form->eWert->text().isEmpty());
@@ -130,7 +133,8 @@ class TWindowTest : public QObject {
   }
 
   void outerSizeAndPlace() {
-    QCOMPARE(form->frameGeometry().size(), QSize(566, 300));
+    // A window manager may describe its frame a moment after the window became active.
+    QTRY_COMPARE(form->frameGeometry().size(), QSize(566, 300));
     const QRect free = form->screen()->availableGeometry();
     QVERIFY(qAbs(form->frameGeometry().center().x() - free.center().x()) <= 1);
     QVERIFY(qAbs(form->frameGeometry().center().y() - free.center().y()) <= 1);
@@ -359,7 +363,6 @@ class TWindowTest : public QObject {
     EnterTerm(QStringLiteral("7"));
     ClickStep();
     QVERIFY(!form->Berechne->isEnabled());
-    QTest::keyClick(form->mTerme, Qt::Key_Return);
     Type(form->mTerme, QStringLiteral("selbst getippt"));
     QCOMPARE(Lines(form->mTerme), QStringList({"7", "selbst getippt"}));
     QTest::mouseClick(form->bMemoLoeschen, Qt::LeftButton);
@@ -383,6 +386,56 @@ class TWindowTest : public QObject {
     ClickStep();
     QCOMPARE(Lines(form->mTerme), QStringList({"notiz", "1+1"}));
     QCOMPARE(form->StepLines(), (std::vector<std::string>{"notiz", "1+1"}));
+  }
+
+  void linesAsThePlainWindowHasThem_data() {
+    QTest::addColumn<QString>("term");
+    QTest::newRow("brackets around nothing: an empty line") << "()";
+    QTest::newRow("uneven division") << "7/2";
+    QTest::newRow("compile error") << "2+";
+  }
+
+  void linesAsThePlainWindowHasThem() {
+    // Every line the step appends is a line of its own, an empty one too: the display and
+    // the printout hold exactly what the Qt-free window holds.
+    QFETCH(QString, term);
+    kalvora::TPlainWindow plain;
+    plain.Term = term.toStdString();
+    plain.Click();
+    QVERIFY(!plain.Lines.empty());
+
+    EnterTerm(term);
+    ClickStep();
+    CloseMessageBoxes();
+    QCOMPARE(form->StepLines(), plain.Lines);
+    QTest::mouseClick(form->bDruck, Qt::LeftButton);
+    QCOMPARE(printed.size(), size_t(1));
+    QCOMPARE(printed[0], plain.Lines);
+  }
+
+  void typingAfterAStepStartsANewLine() {
+    EnterTerm(QStringLiteral("2*3+4*5"));
+    ClickStep();
+    QCOMPARE(QApplication::focusWidget(), form->mTerme);
+    // Nothing visible is added: the step's line is all the display has.
+    QCOMPARE(form->StepLines(), std::vector<std::string>{"2*3+4*5"});
+    QTest::mouseClick(form->bDruck, Qt::LeftButton);
+    QCOMPARE(printed.back(), std::vector<std::string>{"2*3+4*5"});
+
+    Type(form->mTerme, QStringLiteral("ok"));
+    QCOMPARE(form->StepLines(), (std::vector<std::string>{"2*3+4*5", "ok"}));
+    // The next step's line follows the typed one, and typing goes on below it.
+    ClickStep();
+    Type(form->mTerme, QStringLiteral("gut"));
+    const std::vector<std::string> lines{"2*3+4*5", "ok", "6+20", "gut"};
+    QCOMPARE(form->StepLines(), lines);
+    QTest::mouseClick(form->bDruck, Qt::LeftButton);
+    QCOMPARE(printed.back(), lines);
+    // Enter in the step display starts a new line there and clicks nothing.
+    QTest::keyClick(form->mTerme, Qt::Key_Return);
+    Type(form->mTerme, QStringLiteral("x"));
+    QCOMPARE(form->StepLines(), (std::vector<std::string>{"2*3+4*5", "ok", "6+20", "gut", "x"}));
+    QCOMPARE(form->eTerm->text(), QStringLiteral("26"));
   }
 
   void workedClicks_data() {
@@ -567,18 +620,88 @@ class TWindowTest : public QObject {
   }
 
   void longTermIsNotCut() {
-    // 16383 times "1-" and a final "-1": the step brackets the last minus, which makes
-    // the term two characters longer than the field takes from the keyboard.
+    // 1,000,000 bytes, pasted: 499,999 times "1-" and a final "-1". The click brackets the
+    // last minus, which makes the term longer still, and writes it back whole; the step
+    // display holds the whole line. Compared with the Qt-free window, which has no field.
     std::string term;
-    for (int i = 0; i < 16382; ++i)
+    for (int i = 0; i < 499999; ++i)
       term += "1-";
     term += "-1";
-    QCOMPARE(term.size(), size_t(32766));
-    form->SetTermText(term);
-    QCOMPARE(form->TermText(), term);
-    const std::string longer = term + "+1";
-    form->SetTermText(longer);
-    QCOMPARE(form->TermText(), longer);
+    QCOMPARE(term.size(), size_t(1000000));
+    kalvora::TPlainWindow plain;
+    plain.Term = term;
+    plain.Click();
+    QVERIFY(plain.Term.size() > term.size());
+
+    QApplication::clipboard()->setText(QString::fromStdString(term));
+    QTest::keyClick(form->eTerm, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(form->eTerm->text().size(), qsizetype(1000000));
+    QVERIFY(form->TermText() == term);
+    ClickStep();
+    QVERIFY(form->TermText() == plain.Term);
+    QCOMPARE(form->StepLines().size(), plain.Lines.size());
+    QVERIFY(form->StepLines() == plain.Lines);
+  }
+
+  void enterInTheTermSteps_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+  }
+
+  void enterInTheTermSteps() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    const auto enter = [&] {
+      QTest::keyClick(form->eTerm, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    };
+    EnterTerm(QStringLiteral("2*3+4*5"));
+    enter();
+    QCOMPARE(Lines(form->mTerme), QStringList({"2*3+4*5"}));
+    QCOMPARE(form->eTerm->text(), QStringLiteral("6+20"));
+    QCOMPARE(QApplication::focusWidget(), form->mTerme);
+
+    // The click's own handler: a fault reaches the default error handler.
+    EnterTerm(QStringLiteral("5/0"));
+    enter();
+    QTRY_VERIFY(OpenMessageBox());
+    QCOMPARE(OpenMessageBox()->text(), QStringLiteral("Division durch Null"));
+    CloseMessageBoxes();
+
+    // Nothing while the step button is disabled.
+    EnterTerm(QStringLiteral("5"));
+    enter();
+    QVERIFY(!form->Berechne->isEnabled());
+    form->eTerm->setFocus(Qt::OtherFocusReason);
+    form->Berechne->setEnabled(false);
+    const QStringList lines = Lines(form->mTerme);
+    const qsizetype beepCount = beeps->count();
+    enter();
+    QTest::qWait(50);
+    QCOMPARE(Lines(form->mTerme), lines);
+    QCOMPARE(form->eTerm->text(), QStringLiteral("5"));
+    QCOMPARE(QApplication::focusWidget(), form->eTerm);
+    QCOMPARE(beeps->count(), beepCount);
+  }
+
+  void sizeTheUserSetIsKept() {
+    // A size given to the window after it was shown, here as when the user drags its
+    // frame, survives another window becoming active and this one again.
+    QTRY_COMPARE(form->frameGeometry().size(), QSize(566, 300));
+    const QSize set(700, 400);
+    form->resize(set);
+    QTRY_COMPARE(form->size(), set);
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("anderes Programm"));
+    other.resize(100, 50);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QTest::qWait(100);
+    QCOMPARE(form->size(), set);
   }
 
   void accessibility_data() {
@@ -621,6 +744,14 @@ class TWindowTest : public QObject {
     QCOMPARE(iface->text(QAccessible::Description), description);
   }
 
+  void windowIsReadAsAFrame() {
+    // Screen readers announce a frame's name when it becomes active.
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(form.get());
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::Window);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Kalvora"));
+  }
+
   void accessiblePressRunsTheStep() {
     EnterTerm(QStringLiteral("6/3"));
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(form->Berechne);
@@ -654,6 +785,32 @@ class TWindowTest : public QObject {
     QCOMPARE(form->Image1->pixmap().size(), QSize(86, 28));
     QVERIFY(!form->Image1->hasScaledContents());
     QCOMPARE(form->Image1->alignment(), Qt::AlignLeft | Qt::AlignTop);
+  }
+
+  void baseSetPictureOnTheButtonFace() {
+    // The bitmap's grey is drawn in the palette's own button face, so that the picture
+    // does not stand out as a box of another grey.
+    const auto colours = [](const QPixmap& pixmap) {
+      const QImage image = pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+      std::set<QRgb> found;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+          found.insert(image.pixel(x, y));
+      return found;
+    };
+    const QRgb face = form->palette().color(QPalette::Button).rgb();
+    QCOMPARE(colours(form->Image1->pixmap()), (std::set<QRgb>{qRgb(0, 0, 0), face}));
+    // As drawn: the picture's top row (all face) is the colour of the panel beside it.
+    const QImage panel = form->Panel3->grab().toImage();
+    const QPoint corner = form->Image1->geometry().topLeft();
+    QCOMPARE(panel.pixel(corner), panel.pixel(corner + QPoint(90, 0)));
+
+    // Another desktop theme brings another face.
+    QPalette theme = form->palette();
+    theme.setColor(QPalette::Button, QColor(10, 120, 200));
+    theme.setColor(QPalette::Window, QColor(10, 120, 200));
+    form->setPalette(theme);
+    QCOMPARE(colours(form->Image1->pixmap()), (std::set<QRgb>{qRgb(0, 0, 0), qRgb(10, 120, 200)}));
   }
 
   void qtTextsInGerman() {
