@@ -30,6 +30,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <random>
 #include <stdexcept>
 
 #ifdef KALVORA_PRINT_MODULE
@@ -223,6 +224,28 @@ bool IsAltTyping(const QKeyEvent* key) {
          key->text().at(0).isPrint();
 }
 
+// The lines of one paragraph of a memo: a line break typed with Shift+Enter stays inside
+// the paragraph, and still ends a line.
+QStringList ParagraphLines(const QTextBlock& block) {
+  return block.text().split(QChar::LineSeparator);
+}
+
+// A message box titled with the window's caption, application-modal, that does not block
+// the caller: the box deletes itself when closed.
+void ShowMessageBox(QWidget* window, QMessageBox::Icon icon, const QString& message,
+                    const char* name) {
+  const QString title = window ? window->windowTitle() : QStringLiteral("Kalvora");
+  auto* box = new QMessageBox(icon, title, message, QMessageBox::Ok, window);
+  box->setObjectName(QString::fromLatin1(name));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::ApplicationModal);
+  // Without a window manager nothing gives the window the focus back when the box closes.
+  if (window)
+    QObject::connect(box, &QDialog::finished, window, [window] { window->activateWindow(); });
+  box->show();
+  box->activateWindow();
+}
+
 }  // namespace
 
 TPanel::TPanel(QWidget* parent) : QFrame(parent) {
@@ -236,7 +259,7 @@ void TPanel::paintEvent(QPaintEvent*) {
   qDrawShadePanel(&painter, outer.adjusted(1, 1, -1, -1), palette(), true, 1);
 }
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+TForm1::TForm1(QWidget* parent) : QWidget(parent), TaskGenerator(std::random_device{}()) {
   InitWindowResources();
   QAccessible::installFactory(WindowAccessible);  // once: Qt keeps each factory only once
   // Made once: it asks the system which font families are installed.
@@ -247,6 +270,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   BuildStepDisplay(fonts);
   BuildSpeedButtons();
   BuildBaseSetPanel(fonts);
+  BuildPracticeButtons();
   BuildHiddenControls();
 
   // Tab runs between the step display and the term field only.
@@ -313,25 +337,25 @@ void TForm1::BuildStepDisplay(const TFonts& fonts) {
 void TForm1::BuildSpeedButtons() {
   Panel2 = Placed(new TPanel(this), "Panel2", {456, 8, 97, 113});
   Berechne = CreateSpeedButton(
-      "Berechne", QStringLiteral("&Rechenschritt"), QStringLiteral("Rechenschritt"),
+      Panel2, "Berechne", QStringLiteral("&Rechenschritt"), QStringLiteral("Rechenschritt"),
       QStringLiteral("Einzelner Rechenschritt"), 8, &TForm1::BerechneClick);
-  bMemoLoeschen =
-      CreateSpeedButton("bMemoLoeschen", QStringLiteral("&Löschen"), QStringLiteral("Löschen"),
-                        QStringLiteral("Löschen des Anzeigefeldes für die Rechenschritte"), 32,
-                        &TForm1::bMemoLoeschenClick);
-  bDruck =
-      CreateSpeedButton("bDruck", QStringLiteral("&Drucken"), QStringLiteral("Drucken"),
-                        QStringLiteral("Drucken der Rechenschritte"), 56, &TForm1::bDruckClick);
-  Ende = CreateSpeedButton("Ende", QStringLiteral("&Ende"), QStringLiteral("Ende"),
+  bMemoLoeschen = CreateSpeedButton(
+      Panel2, "bMemoLoeschen", QStringLiteral("&Löschen"), QStringLiteral("Löschen"),
+      QStringLiteral("Löschen des Anzeigefeldes für die Rechenschritte"), 32,
+      &TForm1::bMemoLoeschenClick);
+  bDruck = CreateSpeedButton(Panel2, "bDruck", QStringLiteral("&Drucken"),
+                             QStringLiteral("Drucken"), QStringLiteral("Drucken der Rechenschritte"),
+                             56, &TForm1::bDruckClick);
+  Ende = CreateSpeedButton(Panel2, "Ende", QStringLiteral("&Ende"), QStringLiteral("Ende"),
                            QStringLiteral("Programmende"), 80, &TForm1::EndeClick);
 }
 
-// A flat speed button on Panel2 that never takes the focus; its click runs handler under
+// A flat speed button on a panel that never takes the focus; its click runs handler under
 // the default error handler.
-QToolButton* TForm1::CreateSpeedButton(const char* name, const QString& caption,
+QToolButton* TForm1::CreateSpeedButton(TPanel* panel, const char* name, const QString& caption,
                                        const QString& accessibleName, const QString& hint, int top,
                                        void (TForm1::*handler)()) {
-  auto* button = Placed(new QToolButton(Panel2), name, {8, top, 81, 22});
+  auto* button = Placed(new QToolButton(panel), name, {8, top, 81, 22});
   button->setText(caption);
   button->setAutoRaise(true);
   button->setFocusPolicy(Qt::NoFocus);
@@ -356,6 +380,20 @@ void TForm1::BuildBaseSetPanel(const TFonts& fonts) {
   Image1->setAccessibleName(QStringLiteral("Grundmenge: ganze Zahlen"));
   Image1->setAccessibleDescription(
       QStringLiteral("Die Terme rechnen mit den ganzen Zahlen (G = Z)"));
+}
+
+// In the free part of Panel3, above the picture, in the rhythm of Panel2's buttons.
+void TForm1::BuildPracticeButtons() {
+  bAufgabe = CreateSpeedButton(Panel3, "bAufgabe", QStringLiteral("&Aufgabe"),
+                               QStringLiteral("Aufgabe"), QStringLiteral("Neue Übungsaufgabe"), 8,
+                               &TForm1::bAufgabeClick);
+  bPruefen = CreateSpeedButton(Panel3, "bPruefen", QStringLiteral("&Prüfen"),
+                               QStringLiteral("Prüfen"),
+                               QStringLiteral("Eigene Rechenschritte prüfen"), 32,
+                               &TForm1::bPruefenClick);
+  // The window's own font, as on the other speed buttons, not the panel's symbol font.
+  for (QToolButton* button : {bAufgabe, bPruefen})
+    button->setFont(font());
 }
 
 void TForm1::BuildHiddenControls() {
@@ -398,6 +436,32 @@ void TForm1::bDruckClick() {
 void TForm1::bMemoLoeschenClick() {
   mTerme->clear();
   mTerme->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::bAufgabeClick() {
+  const std::string task = TaskGenerator.Next(Level.Level());
+  Level.Generated(task);
+  SetTermText(task);
+  // The task opens a block of its own, set apart from the lines above by an empty line.
+  const std::vector<std::string> shown = StepLines();
+  QStringList lines;
+  if (!shown.empty() && !IsBlankLine(shown.back())) lines << QString();
+  lines << QString::fromStdString(task);
+  AppendLines(mTerme, lines);
+  SetStepEnabled(true);
+  FocusSteps();
+}
+
+void TForm1::bPruefenClick() {
+  const TBlockCheck check =
+      Checker.CheckBlockAt(StepLines(), CaretLine(), Var1Name(), Var2Name());
+  Level.Checked(check);
+  FocusSteps();
+  if (check.FirstWrong) SelectLine(*check.FirstWrong);
+  ShowMessageBox(this, check.Warning ? QMessageBox::Warning : QMessageBox::Information,
+                 QString::fromUtf8(check.Message.data(),
+                                   static_cast<qsizetype>(check.Message.size())),
+                 "PruefenBox");
 }
 
 void TForm1::eTermEnter() {
@@ -467,12 +531,43 @@ void TForm1::Beep() {
 std::vector<std::string> TForm1::StepLines() const {
   std::vector<std::string> lines;
   for (QTextBlock block = mTerme->document()->begin(); block.isValid(); block = block.next()) {
-    // A line break typed with Shift+Enter stays inside the paragraph; it still ends a line.
-    for (const QString& line : block.text().split(QChar::LineSeparator))
+    for (const QString& line : ParagraphLines(block))
       lines.push_back(line.toUtf8().toStdString());
   }
   if (!lines.empty() && lines.back().empty()) lines.pop_back();
   return lines;
+}
+
+size_t TForm1::CaretLine() const {
+  const QTextCursor caret = mTerme->textCursor();
+  const QTextBlock here = caret.block();
+  qsizetype line = 0;
+  for (QTextBlock block = mTerme->document()->begin(); block != here; block = block.next())
+    line += ParagraphLines(block).size();
+  line += here.text().left(caret.positionInBlock()).count(QChar::LineSeparator);
+  return static_cast<size_t>(line);
+}
+
+void TForm1::SelectLine(size_t line) {
+  for (QTextBlock block = mTerme->document()->begin(); block.isValid(); block = block.next()) {
+    const QStringList parts = ParagraphLines(block);
+    const auto count = static_cast<size_t>(parts.size());
+    if (line >= count) {
+      line -= count;
+      continue;
+    }
+    qsizetype start = block.position();
+    for (size_t i = 0; i < line; ++i)
+      start += parts[static_cast<qsizetype>(i)].size() + 1;
+    const qsizetype end = start + parts[static_cast<qsizetype>(line)].size();
+    // The caret at the line's start, so that a long line is shown from its beginning.
+    QTextCursor cursor(mTerme->document());
+    cursor.setPosition(static_cast<int>(end));
+    cursor.setPosition(static_cast<int>(start), QTextCursor::KeepAnchor);
+    mTerme->setTextCursor(cursor);
+    mTerme->ensureCursorVisible();
+    return;
+  }
 }
 
 // --- Window events ----------------------------------------------------------------------
@@ -568,16 +663,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 // --- Default error handler --------------------------------------------------------------
 
 void ShowErrorBox(QWidget* window, const QString& message) {
-  const QString title = window ? window->windowTitle() : QStringLiteral("Kalvora");
-  auto* box = new QMessageBox(QMessageBox::Critical, title, message, QMessageBox::Ok, window);
-  box->setObjectName(QStringLiteral("ErrorBox"));
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setWindowModality(Qt::ApplicationModal);
-  // Without a window manager nothing gives the window the focus back when the box closes.
-  if (window)
-    QObject::connect(box, &QDialog::finished, window, [window] { window->activateWindow(); });
-  box->show();
-  box->activateWindow();
+  ShowMessageBox(window, QMessageBox::Critical, message, "ErrorBox");
 }
 
 void RunGuarded(QWidget* window, const std::function<void()>& handler) {

@@ -1,6 +1,7 @@
 // The program's one window, TForm1 (object Form1): the term field, the step display, the
-// four speed buttons, the base-set picture and the hidden fields through which the
-// calculation step talks to the engine. The window is the step's TStepControls.
+// four speed buttons, the two practice buttons above the base-set picture, the picture and
+// the hidden fields through which the calculation step talks to the engine. The window is
+// the step's TStepControls.
 #pragma once
 
 #include <QFrame>
@@ -19,6 +20,8 @@
 
 #include "engine/term_engine.h"
 #include "ui/calc_step.h"
+#include "ui/step_check.h"
+#include "ui/task_generator.h"
 
 class QApplication;
 
@@ -42,11 +45,13 @@ class TForm1 : public QWidget, public TStepControls {
  public:
   explicit TForm1(QWidget* parent = nullptr);
 
-  // The six event handlers.
+  // The event handlers.
   void EndeClick();
   void BerechneClick();
   void bDruckClick();
   void bMemoLoeschenClick();
+  void bAufgabeClick();
+  void bPruefenClick();
   void eTermEnter();
   void FormShow();
 
@@ -59,6 +64,12 @@ class TForm1 : public QWidget, public TStepControls {
   using TPrintHandler =
       std::function<void(const std::vector<std::string>& lines, const std::function<void()>& beep)>;
   TPrintHandler PrintHandler;
+
+  // Makes the tasks of "&Aufgabe"; seeded at random, so that every run brings other tasks.
+  // Tests give it a seed of their own.
+  TTaskGenerator TaskGenerator;
+  // The level of the next task of "&Aufgabe" (1 to 3).
+  int PracticeLevel() const { return Level.Level(); }
 
   // TStepControls, over the widgets below.
   std::string TermText() override;
@@ -83,6 +94,8 @@ class TForm1 : public QWidget, public TStepControls {
   QToolButton* bDruck;
   QToolButton* Ende;
   TPanel* Panel3;
+  QToolButton* bAufgabe;
+  QToolButton* bPruefen;
   QLabel* Image1;
   // Hidden controls: stores between the step and the engine, never shown.
   QLineEdit* eVar;
@@ -107,8 +120,9 @@ class TForm1 : public QWidget, public TStepControls {
   void BuildStepDisplay(const TFonts& fonts);   // mTerme
   void BuildSpeedButtons();                     // Panel2: the four speed buttons
   void BuildBaseSetPanel(const TFonts& fonts);  // Panel3: Image1
+  void BuildPracticeButtons();                  // Panel3: bAufgabe, bPruefen above Image1
   void BuildHiddenControls();                   // eVar, eVar2, eWert, m
-  QToolButton* CreateSpeedButton(const char* name, const QString& caption,
+  QToolButton* CreateSpeedButton(TPanel* panel, const char* name, const QString& caption,
                                  const QString& accessibleName, const QString& hint, int top,
                                  void (TForm1::*handler)());
   void PlaceOnScreen();
@@ -117,6 +131,10 @@ class TForm1 : public QWidget, public TStepControls {
   void FitOuterSize();
   // Image1: the base-set bitmap in the palette's button face, at the screen's pixel density.
   void ShowBaseSetPicture();
+  // The step display's line that holds the caret, counted as StepLines counts lines.
+  size_t CaretLine() const;
+  // Selects a line of the step display, counted as StepLines counts lines.
+  void SelectLine(size_t line);
 
   TEngineVars Vars;
   // Lines a click appends to the step display, laid out once when the click ends.
@@ -126,6 +144,8 @@ class TForm1 : public QWidget, public TStepControls {
   QSize FittedSize;  // the size FitOuterSize last gave the window
   bool OuterSizeSettled = false;
   QImage BaseSetBitmap;  // as stored: black on the grey 212, 208, 200
+  TStepChecker Checker;
+  TPracticeLevel Level;
 };
 
 // The default error handler: runs one event handler and shows anything it throws in a
