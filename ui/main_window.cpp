@@ -27,6 +27,7 @@
 #include <QTranslator>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -343,9 +344,9 @@ void TForm1::BuildSpeedButtons() {
       Panel2, "bMemoLoeschen", QStringLiteral("&Löschen"), QStringLiteral("Löschen"),
       QStringLiteral("Löschen des Anzeigefeldes für die Rechenschritte"), 32,
       &TForm1::bMemoLoeschenClick);
-  bDruck = CreateSpeedButton(Panel2, "bDruck", QStringLiteral("&Drucken"),
-                             QStringLiteral("Drucken"), QStringLiteral("Drucken der Rechenschritte"),
-                             56, &TForm1::bDruckClick);
+  bDruck =
+      CreateSpeedButton(Panel2, "bDruck", QStringLiteral("&Drucken"), QStringLiteral("Drucken"),
+                        QStringLiteral("Drucken der Rechenschritte"), 56, &TForm1::bDruckClick);
   Ende = CreateSpeedButton(Panel2, "Ende", QStringLiteral("&Ende"), QStringLiteral("Ende"),
                            QStringLiteral("Programmende"), 80, &TForm1::EndeClick);
 }
@@ -384,13 +385,12 @@ void TForm1::BuildBaseSetPanel(const TFonts& fonts) {
 
 // In the free part of Panel3, above the picture, in the rhythm of Panel2's buttons.
 void TForm1::BuildPracticeButtons() {
-  bAufgabe = CreateSpeedButton(Panel3, "bAufgabe", QStringLiteral("&Aufgabe"),
-                               QStringLiteral("Aufgabe"), QStringLiteral("Neue Übungsaufgabe"), 8,
-                               &TForm1::bAufgabeClick);
-  bPruefen = CreateSpeedButton(Panel3, "bPruefen", QStringLiteral("&Prüfen"),
-                               QStringLiteral("Prüfen"),
-                               QStringLiteral("Eigene Rechenschritte prüfen"), 32,
-                               &TForm1::bPruefenClick);
+  bAufgabe =
+      CreateSpeedButton(Panel3, "bAufgabe", QStringLiteral("&Aufgabe"), QStringLiteral("Aufgabe"),
+                        QStringLiteral("Neue Übungsaufgabe"), 8, &TForm1::bAufgabeClick);
+  bPruefen =
+      CreateSpeedButton(Panel3, "bPruefen", QStringLiteral("&Prüfen"), QStringLiteral("Prüfen"),
+                        QStringLiteral("Eigene Rechenschritte prüfen"), 32, &TForm1::bPruefenClick);
   // The window's own font, as on the other speed buttons, not the panel's symbol font.
   for (QToolButton* button : {bAufgabe, bPruefen})
     button->setFont(font());
@@ -453,15 +453,14 @@ void TForm1::bAufgabeClick() {
 }
 
 void TForm1::bPruefenClick() {
-  const TBlockCheck check =
-      Checker.CheckBlockAt(StepLines(), CaretLine(), Var1Name(), Var2Name());
+  const TBlockCheck check = Checker.CheckBlockAt(StepLines(), CaretLine(), Var1Name(), Var2Name());
   Level.Checked(check);
   FocusSteps();
   if (check.FirstWrong) SelectLine(*check.FirstWrong);
-  ShowMessageBox(this, check.Warning ? QMessageBox::Warning : QMessageBox::Information,
-                 QString::fromUtf8(check.Message.data(),
-                                   static_cast<qsizetype>(check.Message.size())),
-                 "PruefenBox");
+  ShowMessageBox(
+      this, check.Warning ? QMessageBox::Warning : QMessageBox::Information,
+      QString::fromUtf8(check.Message.data(), static_cast<qsizetype>(check.Message.size())),
+      "PruefenBox");
 }
 
 void TForm1::eTermEnter() {
@@ -621,9 +620,10 @@ void TForm1::FitOuterSize() {
 void TForm1::ShowBaseSetPicture() {
   QImage picture = BaseSetBitmap.convertToFormat(QImage::Format_RGB32);
   const QRgb face = Image1->palette().color(QPalette::Button).rgb();
-  for (int y = 0; y < picture.height(); ++y)
-    for (int x = 0; x < picture.width(); ++x)
-      if (picture.pixel(x, y) == kBitmapFace) picture.setPixel(x, y, face);
+  for (int y = 0; y < picture.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    std::replace(line, line + picture.width(), kBitmapFace, face);
+  }
   // On a denser screen each pixel becomes a square of whole device pixels, so that Qt
   // does not blur the picture when it scales it up.
   const int factor = static_cast<int>(std::ceil(Image1->devicePixelRatioF()));

@@ -23,6 +23,10 @@ VISIBLE_CONTROLS = [
     ("Löschen", "push button", "Löschen des Anzeigefeldes für die Rechenschritte"),
     ("Drucken", "push button", "Drucken der Rechenschritte"),
     ("Ende", "push button", "Programmende"),
+    ("Aufgabe", "push button", "Neue Übungsaufgabe"),
+    ("Prüfen", "push button", "Eigene Rechenschritte prüfen"),
+    ("Aufgabe", "push button", "Neue Übungsaufgabe"),
+    ("Prüfen", "push button", "Eigene Rechenschritte prüfen"),
     ("Grundmenge: ganze Zahlen", "image", "Die Terme rechnen mit den ganzen Zahlen (G = Z)"),
 ]
 # Roles a screen reader stops at; each must have a name to read.

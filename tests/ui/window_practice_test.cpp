@@ -1,0 +1,523 @@
+// Practising in the real window: "&Aufgabe" puts a task into the term field and opens a block
+// for it in the step display; "&Prüfen" checks the block that holds the caret, selects the
+// first wrong line and says why in a message box. The check and the task generator are
+// tested through their Qt-free routines; this suite tests that the window hands the check
+// the right block, shows its verdict faithfully and keeps the level as the learner goes.
+#include <QAccessible>
+#include <QApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/main_window.h"
+#include "ui/plain_window.h"
+#include "ui/task_generator.h"
+#include "worked_blocks.h"
+
+using kalvora::TForm1;
+using kalvora::TTaskGenerator;
+
+namespace {
+
+QString Text(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QMessageBox* OpenMessageBox() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(widget);
+    if (box && box->isVisible()) return box;
+  }
+  return nullptr;
+}
+
+// What "&Rechenschritt" writes back into the term field, click by click, until the term is a
+// single integer: the lines a learner who gets every step right types.
+std::vector<std::string> Solution(const std::string& task) {
+  kalvora::TPlainWindow plain;
+  plain.Term = task;
+  std::vector<std::string> steps;
+  for (int click = 0; click < 100; ++click) {
+    const kalvora::TClick done = plain.Click();
+    if (done.Outcome.End != kalvora::TStepEnd::Value) break;
+    steps.push_back(done.Term);
+  }
+  return steps;
+}
+
+const QString kAllRight = QStringLiteral("Alles richtig! Ergebnis: ");
+
+// A message box as the learner saw it.
+struct TBox {
+  QString Text;
+  QMessageBox::Icon Icon = QMessageBox::NoIcon;
+  QString Title;
+};
+
+}  // namespace
+
+class TWindowPracticeTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TForm1> form;
+
+  // Types into a field as a user would, one key per character.
+  static void Type(QWidget* widget, const QString& text) {
+    for (const QChar c : text)
+      QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+
+  // Types lines into the step display where its caret is, Enter between them.
+  void TypeLines(const std::vector<std::string>& lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (i > 0) QTest::keyClick(form->mTerme, Qt::Key_Return);
+      Type(form->mTerme, Text(lines[i]));
+    }
+  }
+
+  void PutCaret(int position) {
+    QTextCursor cursor(form->mTerme->document());
+    cursor.setPosition(position);
+    form->mTerme->setTextCursor(cursor);
+  }
+
+  // Alt+P where the focus is, or a click on "&Prüfen"; the box it opens is read and closed
+  // with Enter, after which the step display has the focus.
+  void Check(TBox& box, bool click = false) {
+    if (click) {
+      QTest::mouseClick(form->bPruefen, Qt::LeftButton);
+    } else {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::AltModifier);
+    }
+    QTRY_VERIFY(OpenMessageBox());
+    QMessageBox* shown = OpenMessageBox();
+    box = {shown->text(), shown->icon(), shown->windowTitle()};
+    QCOMPARE(QApplication::activeModalWidget(), shown);
+    QTest::keyClick(shown, Qt::Key_Return);
+    QTRY_VERIFY(!OpenMessageBox());
+    QTRY_COMPARE(QApplication::focusWidget(), form->mTerme);
+  }
+
+  // Alt+A, then the program's own steps typed below the task, then Alt+P: a finished block.
+  void SolveNextTask(TTaskGenerator& twin, int level) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+    const std::string task = twin.Next(level);
+    // An accelerator clicks its button animated: the click comes a moment later.
+    QTRY_COMPARE(form->eTerm->text(), Text(task));
+    TypeLines(Solution(task));
+    TBox box;
+    Check(box);
+    QVERIFY2(box.Text.startsWith(kAllRight), qPrintable(box.Text));
+  }
+
+  QString Selected() const { return form->mTerme->textCursor().selectedText(); }
+
+ private slots:
+  void init() {
+    form = std::make_unique<TForm1>();
+    form->PrintHandler = [](const std::vector<std::string>&, const std::function<void()>&) {};
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QTRY_COMPARE(QApplication::focusWidget(), form->eTerm);
+  }
+
+  void cleanup() {
+    while (QMessageBox* box = OpenMessageBox()) {
+      box->close();
+      QCoreApplication::processEvents();
+    }
+    form.reset();
+  }
+
+  void practiceButtons_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("accessibleName");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("bAufgabe") << "bAufgabe" << QRect(8, 8, 81, 22) << "&Aufgabe"
+                              << "Aufgabe"
+                              << "Neue Übungsaufgabe";
+    QTest::newRow("bPruefen") << "bPruefen" << QRect(8, 32, 81, 22) << "&Prüfen"
+                              << "Prüfen"
+                              << "Eigene Rechenschritte prüfen";
+  }
+
+  void practiceButtons() {
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, caption);
+    QFETCH(QString, accessibleName);
+    QFETCH(QString, hint);
+    auto* button = form->findChild<QToolButton*>(name);
+    QVERIFY(button);
+    QCOMPARE(button->parentWidget(), form->Panel3);
+    QCOMPARE(button->geometry(), geometry);
+    // In the free part of the panel: clear of its bevel and of the picture below.
+    QVERIFY(form->Panel3->rect().adjusted(2, 2, -2, -2).contains(geometry));
+    QVERIFY(!geometry.intersects(form->Image1->geometry()));
+    QVERIFY(button->isVisible());
+    QCOMPARE(button->text(), caption);
+    QCOMPARE(button->toolTip(), hint);
+    QVERIFY(button->autoRaise());
+    QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+    // The window's own font, as on Panel2's buttons, not the panel's symbol font.
+    const QFontInfo font(button->font()), window(form->font()), step(form->Berechne->font());
+    QCOMPARE(font.family(), window.family());
+    QCOMPARE(font.pixelSize(), 11);
+    QCOMPARE(font.family(), step.family());
+    QCOMPARE(font.bold(), false);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::Button);
+    QCOMPARE(iface->text(QAccessible::Name), accessibleName);
+    QCOMPARE(iface->text(QAccessible::Description), hint);
+  }
+
+  void buttonsNeverTakeTheFocus() {
+    form->eTerm->setText(QStringLiteral("2*3"));
+    QTest::mouseClick(form->bPruefen, Qt::LeftButton);
+    QTRY_VERIFY(OpenMessageBox());
+    OpenMessageBox()->close();
+    QTRY_COMPARE(QApplication::focusWidget(), form->mTerme);
+    QTest::mouseClick(form->bAufgabe, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), form->mTerme);
+    // Tab still runs between the two fields only.
+    QTest::keyClick(form->mTerme, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), form->eTerm);
+    QTest::keyClick(form->eTerm, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), form->mTerme);
+  }
+
+  void accelerators_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("from the term field") << "eTerm";
+    QTest::newRow("from the step display") << "mTerme";
+  }
+
+  void accelerators() {
+    QFETCH(QString, focus);
+    auto* field = form->findChild<QWidget*>(focus);
+    form->eTerm->setText(QStringLiteral("7*8"));
+    field->setFocus(Qt::OtherFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+
+    // Alt+P on an empty display: a hint on how to check, and no letter typed anywhere.
+    TBox box;
+    Check(box);
+    QVERIFY2(box.Text.startsWith(QStringLiteral("Hier gibt es nichts zu prüfen.")),
+             qPrintable(box.Text));
+    QCOMPARE(box.Icon, QMessageBox::Information);
+    QCOMPARE(form->eTerm->text(), QStringLiteral("7*8"));
+    QVERIFY(form->mTerme->toPlainText().isEmpty());
+
+    field->setFocus(Qt::OtherFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    form->TaskGenerator = TTaskGenerator(5);
+    QTest::keyClick(field, Qt::Key_A, Qt::AltModifier);
+    const QString task = Text(TTaskGenerator(5).Next(1));
+    QTRY_COMPARE(form->eTerm->text(), task);
+    QCOMPARE(form->StepLines(), std::vector<std::string>{task.toStdString()});
+    QCOMPARE(QApplication::focusWidget(), form->mTerme);
+  }
+
+  void taskOpensABlock_data() {
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QStringList>("before");  // the display's lines before the task
+    QTest::newRow("empty display") << "" << QStringList{};
+    QTest::newRow("after a step") << "5\n" << QStringList{"5", ""};
+    QTest::newRow("typed without a line break") << "notiz" << QStringList{"notiz", ""};
+    QTest::newRow("ending in an empty line") << "notiz\n\n" << QStringList{"notiz", ""};
+    QTest::newRow("ending in a line of blanks") << "notiz\n  " << QStringList{"notiz", "  "};
+  }
+
+  void taskOpensABlock() {
+    QFETCH(QString, display);
+    QFETCH(QStringList, before);
+    // The step button disabled by a finished term, the caret at the display's start.
+    form->eTerm->setText(QStringLiteral("5"));
+    form->Berechne->click();
+    QVERIFY(!form->Berechne->isEnabled());
+    form->mTerme->setPlainText(display);
+    PutCaret(0);
+    form->eTerm->setFocus(Qt::OtherFocusReason);
+    form->Berechne->setEnabled(false);
+
+    form->TaskGenerator = TTaskGenerator(11);
+    QTest::mouseClick(form->bAufgabe, Qt::LeftButton);
+    const std::string task = TTaskGenerator(11).Next(1);
+    QCOMPARE(form->eTerm->text(), Text(task));
+    QStringList lines = before;
+    lines << Text(task);
+    std::vector<std::string> want;
+    for (const QString& line : lines)
+      want.push_back(line.toStdString());
+    QCOMPARE(form->StepLines(), want);
+    QCOMPARE(QApplication::focusWidget(), form->mTerme);
+    QVERIFY(form->Berechne->isEnabled());
+    // The caret waits on a fresh line below the task.
+    Type(form->mTerme, QStringLiteral("x"));
+    want.push_back("x");
+    QCOMPARE(form->StepLines(), want);
+
+    // "&Rechenschritt" still shows the program's own first step.
+    form->Berechne->click();
+    QCOMPARE(form->eTerm->text(), Text(Solution(task).front()));
+  }
+
+  void workedBlocks_data() {
+    QTest::addColumn<int>("row");
+    const auto& blocks = kalvora::testing::WorkedBlocks();
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      QByteArray name = QByteArray::number(static_cast<int>(i + 1)) + ":";
+      for (const kalvora::testing::TWorkedLine& line : blocks[i].Lines)
+        name += " «" + QByteArray::fromStdString(line.Text) + "»";
+      QTest::newRow(name.constData()) << static_cast<int>(i);
+    }
+  }
+
+  void workedBlocks() {
+    // The block typed below a finished one; checked with Alt+P with the caret at the end of
+    // its last line, then with a click on a fresh empty line below it: both times the same
+    // block and verdict.
+    QFETCH(int, row);
+    const kalvora::testing::TWorkedBlock& block =
+        kalvora::testing::WorkedBlocks()[static_cast<size_t>(row)];
+    std::vector<std::string> lines{"1+1", "2", ""};
+    for (const kalvora::testing::TWorkedLine& line : block.Lines)
+      lines.push_back(line.Text);
+    form->mTerme->setFocus(Qt::OtherFocusReason);
+    TypeLines(lines);
+    QCOMPARE(form->StepLines(), lines);
+
+    int wrong = -1;
+    for (size_t i = 0; i < block.Lines.size() && wrong < 0; ++i)
+      if (block.Lines[i].Kind == kalvora::TLineKind::Wrong) wrong = static_cast<int>(i) + 3;
+
+    for (const bool freshLine : {false, true}) {
+      if (freshLine) {
+        QTest::keyClick(form->mTerme, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(form->mTerme, Qt::Key_Return);
+      }
+      const int caret = form->mTerme->textCursor().position();
+      TBox box;
+      Check(box, freshLine);
+      QCOMPARE(box.Text, Text(block.Summary));
+      QCOMPARE(box.Title, QStringLiteral("Kalvora"));
+      QCOMPARE(box.Icon, wrong >= 0 ? QMessageBox::Warning : QMessageBox::Information);
+      // No line changed; the first wrong line is selected, else the caret stays.
+      QCOMPARE(form->StepLines(), lines);
+      const QTextCursor cursor = form->mTerme->textCursor();
+      if (wrong >= 0) {
+        QCOMPARE(Selected(), Text(lines[static_cast<size_t>(wrong)]));
+        QCOMPARE(cursor.selectionStart(),
+                 form->mTerme->document()->findBlockByNumber(wrong).position());
+      } else {
+        QVERIFY(!cursor.hasSelection());
+        QCOMPARE(cursor.position(), caret);
+      }
+    }
+  }
+
+  void blockWithTheCaret_data() {
+    QTest::addColumn<int>("line");
+    QTest::addColumn<bool>("atEnd");  // the caret at the line's end, else at its start
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("selected");  // the line selected, -1 for none
+    const QString a = QStringLiteral("4*5 ergibt 20, nicht 25.");
+    const QString b = QStringLiteral("Alles richtig! Ergebnis: 3 (in 1 Schritt)");
+    const QString c = QStringLiteral("3+4 ist noch nicht an der Reihe: von links nach rechts.");
+    QTest::newRow("a block's first line") << 0 << false << a << 1;
+    QTest::newRow("a block's last line") << 1 << true << a << 1;
+    QTest::newRow("the empty line below a block") << 2 << false << a << 1;
+    QTest::newRow("the next block") << 3 << false << b << -1;
+    QTest::newRow("its end") << 4 << true << b << -1;
+    QTest::newRow("the first of two empty lines") << 5 << false << b << -1;
+    QTest::newRow("a line of blanks below it") << 6 << true << b << -1;
+    QTest::newRow("the last block") << 7 << true << c << 8;
+    QTest::newRow("the fresh line at the end") << 9 << false << c << 8;
+  }
+
+  void blockWithTheCaret() {
+    QFETCH(int, line);
+    QFETCH(bool, atEnd);
+    QFETCH(QString, message);
+    QFETCH(int, selected);
+    const QString text = QStringLiteral("2*3+4*5\n6+25\n\n1+2\n3\n\n   \n2+3+4\n2+7\n");
+    form->mTerme->setPlainText(text);
+    const QTextBlock block = form->mTerme->document()->findBlockByNumber(line);
+    PutCaret(block.position() + (atEnd ? block.length() - 1 : 0));
+    form->mTerme->setFocus(Qt::OtherFocusReason);
+    const int caret = form->mTerme->textCursor().position();
+
+    TBox box;
+    Check(box);
+    QCOMPARE(box.Text, message);
+    QCOMPARE(form->mTerme->toPlainText(), text);
+    if (selected >= 0) {
+      QCOMPARE(Selected(), form->mTerme->document()->findBlockByNumber(selected).text());
+    } else {
+      QVERIFY(!form->mTerme->textCursor().hasSelection());
+      QCOMPARE(form->mTerme->textCursor().position(), caret);
+    }
+  }
+
+  void linesBrokenWithShiftEnter() {
+    // A line break typed with Shift+Enter stays inside the paragraph and still ends a line,
+    // for the block the caret is in as for the line selected.
+    const auto lineBreak = [this] {
+      QTest::keyClick(form->mTerme, Qt::Key_Return, Qt::ShiftModifier);
+    };
+    form->mTerme->setFocus(Qt::OtherFocusReason);
+    Type(form->mTerme, QStringLiteral("1+1"));
+    lineBreak();
+    Type(form->mTerme, QStringLiteral("2"));
+    QTest::keyClick(form->mTerme, Qt::Key_Return);
+    QTest::keyClick(form->mTerme, Qt::Key_Return);
+    Type(form->mTerme, QStringLiteral("2*3+4*5"));
+    lineBreak();
+    Type(form->mTerme, QStringLiteral("6+25"));
+    lineBreak();
+    Type(form->mTerme, QStringLiteral("31"));
+    QCOMPARE(form->mTerme->document()->blockCount(), 3);
+    QCOMPARE(form->StepLines(),
+             (std::vector<std::string>{"1+1", "2", "", "2*3+4*5", "6+25", "31"}));
+
+    TBox box;
+    Check(box);
+    QCOMPARE(box.Text, QStringLiteral("4*5 ergibt 20, nicht 25."));
+    QCOMPARE(Selected(), QStringLiteral("6+25"));
+
+    // The caret at the start of the last paragraph: its lines come after the first one's two.
+    PutCaret(form->mTerme->document()->lastBlock().position());
+    Check(box);
+    QCOMPARE(box.Text, QStringLiteral("4*5 ergibt 20, nicht 25."));
+
+    // The caret inside the first paragraph's second line: the block above the empty line.
+    PutCaret(5);
+    Check(box);
+    QCOMPARE(box.Text, QStringLiteral("Alles richtig! Ergebnis: 2 (in 1 Schritt)"));
+  }
+
+  void levelRule() {
+    // Up one after two finished blocks in a row whose tasks "&Aufgabe" made at the current
+    // level, down one after a wrong line. A twin of the window's generator, seeded alike,
+    // tells which level each task was made at.
+    form->TaskGenerator = TTaskGenerator(2024);
+    TTaskGenerator twin(2024);
+    form->mTerme->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(form->PracticeLevel(), 1);
+
+    SolveNextTask(twin, 1);
+    QCOMPARE(form->PracticeLevel(), 1);
+    // The same block checked again is not a second one.
+    TBox box;
+    Check(box);
+    QVERIFY(box.Text.startsWith(kAllRight));
+    QCOMPARE(form->PracticeLevel(), 1);
+    // Nor is a finished task of the learner's own.
+    QTest::keyClick(form->mTerme, Qt::Key_Return);
+    QTest::keyClick(form->mTerme, Qt::Key_Return);
+    TypeLines({"1+1", "2"});
+    Check(box);
+    QVERIFY(box.Text.startsWith(kAllRight));
+    QCOMPARE(form->PracticeLevel(), 1);
+
+    SolveNextTask(twin, 1);
+    QCOMPARE(form->PracticeLevel(), 2);
+
+    // A wrong line at level 2: the task written again unchanged.
+    QTest::keyClick(form->mTerme, Qt::Key_A, Qt::AltModifier);
+    const std::string task = twin.Next(2);
+    QTRY_COMPARE(form->eTerm->text(), Text(task));
+    TypeLines({task});
+    Check(box);
+    QCOMPARE(box.Icon, QMessageBox::Warning);
+    QCOMPARE(form->PracticeLevel(), 1);
+    QTest::keyClick(form->mTerme, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(form->mTerme, Qt::Key_A, Qt::AltModifier);
+    const QString easier = Text(twin.Next(1));
+    QTRY_COMPARE(form->eTerm->text(), easier);
+  }
+
+  void learnerOnARealXServer() {
+    // The promise, with real keys on a real X server: a task, the learner's steps with a
+    // wrong number in the last one, the message and the wrong line selected; the number
+    // typed over, and all right.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) QSKIP("needs an X server");
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+      QSKIP("xdotool is missing (scripts/deps.sh desktop)");
+    const auto xdotool = [](const QStringList& args) {
+      QProcess tool;
+      tool.start(QStringLiteral("xdotool"), args);
+      bool done = tool.waitForStarted(5000);
+      while (done && tool.state() != QProcess::NotRunning) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        tool.waitForFinished(10);
+      }
+      return done && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    };
+    const auto keys = [&](const QString& keys) { return xdotool({QStringLiteral("key"), keys}); };
+    const auto type = [&](const std::string& text) {
+      return xdotool(
+          {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), Text(text)});
+    };
+    // The box is read from the window; Ctrl+C copies a message box's text on Windows only.
+    const auto readBox = [&](const QString& message, QMessageBox::Icon icon) {
+      QTRY_VERIFY(OpenMessageBox());
+      QMessageBox* box = OpenMessageBox();
+      QTRY_VERIFY(box->isActiveWindow());
+      QCOMPARE(box->windowTitle(), QStringLiteral("Kalvora"));
+      QCOMPARE(box->text(), message);
+      QCOMPARE(box->icon(), icon);
+      QVERIFY(keys(QStringLiteral("Return")));
+      QTRY_VERIFY(!OpenMessageBox());
+      QTRY_VERIFY(form->isActiveWindow());
+      QTRY_COMPARE(QApplication::focusWidget(), form->mTerme);
+    };
+
+    form->TaskGenerator = TTaskGenerator(99);
+    const std::string task = TTaskGenerator(99).Next(1);
+    const std::vector<std::string> steps = Solution(task);
+    QVERIFY(steps.size() >= 2);
+    const std::string& last = steps.back();
+    const std::string before = steps[steps.size() - 2];
+    const std::string typo = std::to_string(std::stoi(last) + 1);
+
+    QVERIFY(keys(QStringLiteral("alt+a")));
+    QTRY_COMPARE(form->eTerm->text(), Text(task));
+    QTRY_COMPARE(QApplication::focusWidget(), form->mTerme);
+    std::vector<std::string> lines{task};
+    for (size_t i = 0; i < steps.size(); ++i) {
+      lines.push_back(i + 1 < steps.size() ? steps[i] : typo);
+      QVERIFY(type(lines.back()));
+      if (i + 1 < steps.size()) QVERIFY(keys(QStringLiteral("Return")));
+    }
+    QTRY_COMPARE(form->StepLines(), lines);
+
+    QVERIFY(keys(QStringLiteral("alt+p")));
+    readBox(Text(before + " ergibt " + last + ", nicht " + typo + "."), QMessageBox::Warning);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(Selected(), Text(typo));
+    QCOMPARE(form->StepLines(), lines);
+
+    // Typing replaces the selected line.
+    QVERIFY(type(last));
+    lines.back() = last;
+    QTRY_COMPARE(form->StepLines(), lines);
+    QVERIFY(keys(QStringLiteral("alt+p")));
+    readBox(kAllRight + Text(last) + QStringLiteral(" (in %1 Schritten)").arg(steps.size()),
+            QMessageBox::Information);
+  }
+};
+
+QTEST_MAIN(TWindowPracticeTest)
+#include "window_practice_test.moc"
