@@ -19,8 +19,10 @@
 #include <stdexcept>
 
 #include "ui/main_window.h"
+#include "window_test_support.h"
 
 using kalvora::TForm1;
+using kalvora::testing::OpenMessageBox;
 
 namespace {
 
@@ -120,14 +122,6 @@ int InkHeight(const QImage& image) {
         bottom = qMax(bottom, y);
       }
   return bottom < top ? 0 : bottom - top + 1;
-}
-
-QMessageBox* OpenMessageBox() {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    auto* box = qobject_cast<QMessageBox*>(widget);
-    if (box && box->isVisible()) return box;
-  }
-  return nullptr;
 }
 
 }  // namespace

@@ -19,23 +19,17 @@
 #include "ui/main_window.h"
 #include "ui/plain_window.h"
 #include "ui/task_generator.h"
+#include "window_test_support.h"
 #include "worked_blocks.h"
 
 using kalvora::TForm1;
 using kalvora::TTaskGenerator;
+using kalvora::testing::OpenMessageBox;
 
 namespace {
 
 QString Text(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QMessageBox* OpenMessageBox() {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    auto* box = qobject_cast<QMessageBox*>(widget);
-    if (box && box->isVisible()) return box;
-  }
-  return nullptr;
 }
 
 // What "&Rechenschritt" writes back into the term field, click by click, until the term is a

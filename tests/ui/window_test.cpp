@@ -26,8 +26,10 @@
 
 #include "ui/main_window.h"
 #include "ui/plain_window.h"
+#include "window_test_support.h"
 
 using kalvora::TForm1;
+using kalvora::testing::OpenMessageBox;
 
 namespace {
 
@@ -39,14 +41,6 @@ QStringList Lines(const QPlainTextEdit* memo) {
   if (text.isEmpty()) return {};
   if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
   return text.split(QLatin1Char('\n'));
-}
-
-QMessageBox* OpenMessageBox() {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    auto* box = qobject_cast<QMessageBox*>(widget);
-    if (box && box->isVisible()) return box;
-  }
-  return nullptr;
 }
 
 }  // namespace
