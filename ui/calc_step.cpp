@@ -54,11 +54,6 @@ std::string RecordTerm(TStepControls& controls, TEngineVars& vars, const std::st
   return bracketed;
 }
 
-bool IsSingleInteger(const std::string& term) {
-  int32_t value = 0;
-  return CheckInteger(StripNumberBrackets(term), value) == 0;
-}
-
 // The term field is written once per click, when its text changes.
 void ShowTerm(TStepControls& controls, const std::string& typed, const std::string& shown) {
   if (shown != typed) controls.SetTermText(shown);
@@ -129,7 +124,7 @@ TEvaluation Evaluate(const TReadyOperation& op) {
 }
 
 TSimplification Simplify(const TCompileResult& compiled, const std::string& term,
-                         const std::string& bracketed) {
+                         const std::string& bracketed, std::vector<TComputedOperation>* computed) {
   // After a compile error the term is not simplified, only bracketed once more.
   const bool failed = compiled.ErrorPos != 0;
   TSimplification simplification;
@@ -138,6 +133,7 @@ TSimplification Simplify(const TCompileResult& compiled, const std::string& term
        k = FindReadyOperation(compiled.Listing, k + 1)) {
     const TReadyOperation op = DescribeReadyOperation(compiled.Listing, k);
     const TEvaluation value = Evaluate(op);
+    if (computed) computed->push_back({.At = k, .Op = op, .Evaluation = value});
     if (!value.Fault.empty()) {
       simplification.Fault = value.Fault;
       break;
@@ -154,6 +150,15 @@ TSimplification Simplify(const TCompileResult& compiled, const std::string& term
   return simplification;
 }
 
+std::string RecordedTerm(const std::string& typed) {
+  return StripNumberBrackets(BracketFirstNegative(typed));
+}
+
+bool IsSingleInteger(const std::string& currentTerm, int32_t& value) {
+  // CheckInteger is given the term stripped once more: «((5))» is recorded as «(5)».
+  return CheckInteger(StripNumberBrackets(currentTerm), value) == 0;
+}
+
 TStepOutcome BerechneClick(TStepControls& controls, TEngineVars& vars) {
   const std::string typed = controls.TermText();
   if (typed.empty()) {
@@ -161,7 +166,7 @@ TStepOutcome BerechneClick(TStepControls& controls, TEngineVars& vars) {
     return {.End = TStepEnd::EmptyTerm};
   }
   const std::string bracketed = RecordTerm(controls, vars, typed);
-  if (IsSingleInteger(vars.CurrentTerm)) {
+  if (int32_t value = 0; IsSingleInteger(vars.CurrentTerm, value)) {
     controls.SetStepEnabled(false);
     ShowTerm(controls, typed, bracketed);
     return {.End = TStepEnd::SingleInteger};

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/term_engine.h"
 
@@ -63,12 +64,21 @@ struct TEvaluation {
 };
 TEvaluation Evaluate(const TReadyOperation& op);
 
+// A ready operation as a click computes it: where FindReadyOperation found it in the
+// listing, what it is, and its value or fault.
+struct TComputedOperation {
+  int32_t At = 0;
+  TReadyOperation Op;
+  TEvaluation Evaluation;
+};
+
 // What a click makes of the term it compiled, touching no control: the ready operations of
 // the compile, computed left to right (Evaluate) up to the first fault, and the text the
 // click writes back into the term field. term is the text that was compiled, bracketed the
 // term as typed after BracketFirstNegative. The text written back is bracketed when nothing
 // was computed; otherwise BracketFirstNegative of term with each computed operation's span
 // replaced by its value, or after a compile error BracketFirstNegative of bracketed.
+// Given computed, it appends each operation it computed there, the faulty one last.
 struct TSimplification {
   std::string Term;
   int32_t Computed = 0;  // ready operations computed; a faulty one is not counted
@@ -76,6 +86,13 @@ struct TSimplification {
   std::string_view Fault = {};  // the fault that ended the computation, if any
 };
 TSimplification Simplify(const TCompileResult& compiled, const std::string& term,
-                         const std::string& bracketed);
+                         const std::string& bracketed,
+                         std::vector<TComputedOperation>* computed = nullptr);
+
+// The term a click records in the step display (CurrentTerm) for the text of the term field.
+std::string RecordedTerm(const std::string& typed);
+
+// Whether the step takes CurrentTerm for a single integer, which ends its work on it.
+bool IsSingleInteger(const std::string& currentTerm, int32_t& value);
 
 }  // namespace kalvora

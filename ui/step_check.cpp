@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/char_class.h"
 #include "engine/term_engine.h"
 #include "ui/calc_step.h"
 #include "ui/task_generator.h"
@@ -92,7 +93,7 @@ std::string RightSoFarButStuck(const std::string& fault) {
 // --- Lines --------------------------------------------------------------------------------
 
 bool IsOperatorOrBracket(char c) {
-  return c == '+' || c == '-' || c == '*' || c == '/' || c == '(' || c == ')';
+  return IsOperator(c) || IsBracket(c);
 }
 
 // A line with the blanks removed that stand next to an operator or a bracket (or at either
@@ -260,19 +261,12 @@ constexpr std::array<std::array<int64_t, 2>, 4> kVariablePairs = {
 
 // --- The previous term, as one click of the step button sees it ---------------------------
 
-struct TReady {
-  TReadyOperation Op;
-  int32_t First = 0;  // the operation's entries in the listing
-  int32_t Last = 0;
-  int32_t Value = 0;
-};
-
 // What one click computes on a term compiled from Text into Listing: the ready operations
 // with their values (up to the first that cannot be computed), and the term it writes back.
 struct TView {
   const std::string* Text = nullptr;
   const TListing* Listing = nullptr;
-  std::vector<TReady> Ready;
+  std::vector<TComputedOperation> Ready;
   std::optional<size_t> FaultAt;
   std::string FaultMessage;
   // The term the click writes back, and the same as the next click records it in the step
@@ -300,41 +294,42 @@ struct TTerm {
   const TView& Click() const { return Rewritten() ? ClickedView : OwnView; }
 };
 
-// The step's own computation on compiled, the compile of text: Evaluate gives each ready
-// operation's value or fault, Simplify the term the click writes back. bracketed is the
-// term as typed after BracketFirstNegative, which the click shows when it computes nothing.
+// The step's own computation on compiled, the compile of text: Simplify gives each ready
+// operation's value or fault and the term the click writes back. bracketed is the term as
+// typed after BracketFirstNegative, which the click shows when it computes nothing.
 void ComputeView(TView& view, const std::string& text, const TCompileResult& compiled,
                  const std::string& bracketed) {
-  const TListing& listing = compiled.Listing;
   view.Text = &text;
-  view.Listing = &listing;
+  view.Listing = &compiled.Listing;
   view.Ready.clear();
   view.FaultAt.reset();
   view.FaultMessage.clear();
-  for (int32_t k = FindReadyOperation(listing, 1); k != -1;
-       k = FindReadyOperation(listing, k + 1)) {
-    TReady& ready = view.Ready.emplace_back();
-    ready.Op = DescribeReadyOperation(listing, k);
-    ready.Last = k;
-    ready.First = ready.Op.Kind == TReadyKind::Binary     ? k - 4
-                  : ready.Op.Kind == TReadyKind::LonePush ? k - 1
-                                                          : listing[k].UnitFirst;
-    const TEvaluation value = Evaluate(ready.Op);
-    if (!value.Fault.empty()) {
-      view.FaultAt = view.Ready.size() - 1;
-      view.FaultMessage = value.Fault;
-      return;
-    }
-    ready.Value = value.Value;
+  const TSimplification simplification = Simplify(compiled, text, bracketed, &view.Ready);
+  if (!simplification.Fault.empty()) {
+    view.FaultAt = view.Ready.size() - 1;
+    view.FaultMessage = simplification.Fault;
+    return;
   }
-  view.WrittenBack = Simplify(compiled, text, bracketed).Term;
-  view.Recorded = StripNumberBrackets(BracketFirstNegative(view.WrittenBack));
+  view.WrittenBack = simplification.Term;
+  view.Recorded = RecordedTerm(view.WrittenBack);
+}
+
+// The first of the listing entries that a ready operation stands for (its last is At).
+int32_t FirstEntry(const TListing& listing, const TComputedOperation& ready) {
+  switch (ready.Op.Kind) {
+    case TReadyKind::Binary:
+      return ready.At - 4;
+    case TReadyKind::LonePush:
+      return ready.At - 1;
+    default:
+      return listing[ready.At].UnitFirst;
+  }
 }
 
 // Whether the step takes text, clicked, for a single integer (and is done with it).
 bool TakenForInteger(const std::string& text, std::string& currentTerm, int32_t& value) {
-  currentTerm = StripNumberBrackets(BracketFirstNegative(text));
-  return CheckInteger(StripNumberBrackets(currentTerm), value) == 0;
+  currentTerm = RecordedTerm(text);
+  return IsSingleInteger(currentTerm, value);
 }
 
 bool TakenForInteger(const std::string& text) {
@@ -385,20 +380,21 @@ bool MatchReplacing(const TView& view, const TListing& line, std::vector<TReplac
   size_t next = view.Ready.size();
   while (j >= 0) {
     if (k < 0) return false;
-    const bool negated = next > 0 && view.Ready[next - 1].Last == j - 1 && !term[j].IsConst &&
+    const bool negated = next > 0 && view.Ready[next - 1].At == j - 1 && !term[j].IsConst &&
                          term[j].Op == opNeg && line[k].IsConst &&
                          line[k].Value != std::numeric_limits<int32_t>::min();
-    if (negated || (next > 0 && view.Ready[next - 1].Last == j)) {
-      const TReady& r = view.Ready[--next];
+    if (negated || (next > 0 && view.Ready[next - 1].At == j)) {
+      const TComputedOperation& r = view.Ready[--next];
+      const int32_t first = FirstEntry(term, r);
       if (line[k].IsConst) {
         replaced.push_back({next, negated ? -line[k].Value : line[k].Value});
         k -= 2;
       } else {
-        for (int32_t i = r.Last; i >= r.First; --i, --k) {
+        for (int32_t i = r.At; i >= first; --i, --k) {
           if (k < 0 || !SameEntry(term[i], line[k])) return false;
         }
       }
-      j = r.First - 1;
+      j = first - 1;
       continue;
     }
     if (!SameEntry(term[j], line[k])) return false;
@@ -423,14 +419,14 @@ std::vector<TToken> Tokens(std::string_view text) {
   bool operandExpected = true;
   for (size_t i = 0; i < text.size();) {
     const char c = text[i];
-    if (c == '(' || c == ')') {
+    if (IsBracket(c)) {
       bracket = true;
       operandExpected = c == '(';
       ++i;
       continue;
     }
     size_t end = i + 1;
-    const bool isOperator = c == '+' || c == '-' || c == '*' || c == '/';
+    const bool isOperator = IsOperator(c);
     if (!isOperator) {
       while (end < text.size() && !IsOperatorOrBracket(text[end]))
         ++end;
@@ -452,7 +448,7 @@ bool IsBinaryOperator(const TToken& t) {
 }
 
 bool IsNumber(const TToken& t, int64_t& value) {
-  if (t.Text.empty() || t.Text[0] < '0' || t.Text[0] > '9') return false;
+  if (t.Text.empty() || !IsDigit(t.Text[0])) return false;
   const TScanResult r = ScanInteger(t.Text);
   value = r.Value;
   return r.Stop == 0;
@@ -555,13 +551,13 @@ TLineVerdict JudgeTerm(const TTerm& previous, const TTerm& line, TContext& c) {
     if (!view || !MatchReplacing(*view, listing, c.Replaced)) continue;
     TLineVerdict u;
     const auto wrong = std::find_if(c.Replaced.begin(), c.Replaced.end(), [&](const auto& r) {
-      return r.Given != view->Ready[r.Ready].Value;
+      return r.Given != view->Ready[r.Ready].Evaluation.Value;
     });
     if (wrong != c.Replaced.end()) {
       u.Kind = TLineKind::Wrong;
       u.Reason = TWrongReason::Value;
       u.Operation = OperationText(*view, wrong->Ready);
-      u.Expected = view->Ready[wrong->Ready].Value;
+      u.Expected = view->Ready[wrong->Ready].Evaluation.Value;
       u.Given = wrong->Given;
       u.Message = texts::Value(u.Operation, u.Expected, u.Given);
     } else if (c.Replaced.size() == view->Ready.size() && !view->FaultAt) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/char_class.h"
 #include "ui/plain_window.h"
 
 namespace kalvora {
@@ -263,14 +264,14 @@ int Nesting(const std::string& text) {
 // when it starts the line or follows a bracket or another operator.
 bool NumbersWithin(const std::string& line, const TLevelBounds& bounds) {
   for (size_t i = 0; i < line.size();) {
-    if (line[i] < '0' || line[i] > '9') {
+    if (!IsDigit(line[i])) {
       ++i;
       continue;
     }
-    const bool sign = i > 0 && line[i - 1] == '-' &&
-                      (i == 1 || std::string_view("(+-*/").find(line[i - 2]) != std::string::npos);
+    const bool sign =
+        i > 0 && line[i - 1] == '-' && (i == 1 || line[i - 2] == '(' || IsOperator(line[i - 2]));
     int64_t value = 0;
-    for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+    for (; i < line.size() && IsDigit(line[i]); ++i) {
       value = value * 10 + (line[i] - '0');
       if (value > 1000000) return false;
     }

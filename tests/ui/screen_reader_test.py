@@ -25,8 +25,6 @@ VISIBLE_CONTROLS = [
     ("Ende", "push button", "Programmende"),
     ("Aufgabe", "push button", "Neue Übungsaufgabe"),
     ("Prüfen", "push button", "Eigene Rechenschritte prüfen"),
-    ("Aufgabe", "push button", "Neue Übungsaufgabe"),
-    ("Prüfen", "push button", "Eigene Rechenschritte prüfen"),
     ("Grundmenge: ganze Zahlen", "image", "Die Terme rechnen mit den ganzen Zahlen (G = Z)"),
 ]
 # Roles a screen reader stops at; each must have a name to read.

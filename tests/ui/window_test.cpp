@@ -43,6 +43,18 @@ QStringList Lines(const QPlainTextEdit* memo) {
   return text.split(QLatin1Char('\n'));
 }
 
+// Another program's window becomes active, then form again: whether both happened.
+bool ActivateAnotherWindowAndReturn(QWidget* form) {
+  QWidget other;
+  other.setWindowTitle(QStringLiteral("anderes Programm"));
+  other.resize(100, 50);
+  other.show();
+  other.activateWindow();
+  if (!QTest::qWaitForWindowActive(&other)) return false;
+  form->activateWindow();
+  return QTest::qWaitForWindowActive(form);
+}
+
 }  // namespace
 
 class TWindowTest : public QObject {
@@ -335,14 +347,7 @@ class TWindowTest : public QObject {
       // to the window is no entering of the field.
       form->eTerm->setFocus(Qt::OtherFocusReason);
       form->Berechne->setEnabled(false);
-      QWidget other;
-      other.setWindowTitle(QStringLiteral("anderes Programm"));
-      other.resize(100, 50);
-      other.show();
-      other.activateWindow();
-      QVERIFY(QTest::qWaitForWindowActive(&other));
-      form->activateWindow();
-      QVERIFY(QTest::qWaitForWindowActive(form.get()));
+      QVERIFY(ActivateAnotherWindowAndReturn(form.get()));
     } else {
       form->eTerm->setFocus(Qt::OtherFocusReason);
       form->Berechne->setEnabled(false);
@@ -686,14 +691,7 @@ class TWindowTest : public QObject {
     const QSize set(700, 400);
     form->resize(set);
     QTRY_COMPARE(form->size(), set);
-    QWidget other;
-    other.setWindowTitle(QStringLiteral("anderes Programm"));
-    other.resize(100, 50);
-    other.show();
-    other.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&other));
-    form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QVERIFY(ActivateAnotherWindowAndReturn(form.get()));
     QTest::qWait(100);
     QCOMPARE(form->size(), set);
   }
