@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "engine/term_engine.h"
-#include "ui/calc_step.h"
-#include "ui/plain_window.h"
-#include "ui/step_check.h"
-#include "ui/task_generator.h"
+#include "practice/check.h"
+#include "practice/tasks.h"
+#include "step/calc_step.h"
+#include "step/plain_window.h"
 
 namespace {
 

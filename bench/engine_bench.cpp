@@ -19,8 +19,8 @@
 
 #include "bench/bench_terms.h"
 #include "engine/term_engine.h"
-#include "ui/calc_step.h"
-#include "ui/step_check.h"
+#include "practice/check.h"
+#include "step/calc_step.h"
 
 // --- Counting allocator -------------------------------------------------------------------
 // Every operator new of the process goes through here; the figures below read the counter
@@ -85,7 +85,7 @@ void Click(TBenchControls& controls, TEngineVars& vars, const std::string& term)
   controls.Term.assign(term);
   // How the click ended does not matter here: a fault is part of the click as the user
   // sees it.
-  [[maybe_unused]] const TStepOutcome outcome = BerechneClick(controls, vars);
+  [[maybe_unused]] const TStepOutcome outcome = ClickStep(controls, vars);
 }
 
 // --- The engine, compiled and run -------------------------------------------------------------

@@ -7,7 +7,10 @@
 //   operand     -> ["-"] ( "(" expression ")" | constant | name | "ABS" operand )
 //
 // so "*" and "/" bind tighter than "+" and "-", all four are left-associative, and a unary
-// minus belongs to the one operand after it. An operator is emitted after both its operands.
+// minus belongs to the one operand after it. The grammar keeps the two ranks of kOperators
+// (engine/operators.h) in its structure, a product tail inside each step, since it emits
+// code while it reads and has no precedence loop; the opcodes come from the table. An operator is
+// emitted after both its operands.
 //
 // A malformed term does not stop the compile: an error is recorded (the kind of the last
 // one, the position of the first) and the parse goes on, so code and listing always end
@@ -27,6 +30,7 @@
 
 #include "engine/char_class.h"
 #include "engine/integer_text.h"
+#include "engine/operators.h"
 
 namespace kalvora {
 
@@ -52,6 +56,11 @@ std::string UpperCased(std::string_view text) {
   for (char& c : result)
     c = Upper(c);
   return result;
+}
+
+bool IsProductOperator(char c) {
+  const TOperator* op = OperatorOf(c);
+  return op != nullptr && op->Rank == kProductRank;
 }
 
 // name is a run of letters of the term; upper is upper-cased already.
@@ -259,8 +268,8 @@ class TCompiler {
   bool NextOperator(TExpression& expression) {
     if (expression.InStep) {
       if (expression.MulOp != 0) EmitOp(std::exchange(expression.MulOp, 0));
-      if (Ch == '*' || Ch == '/') {
-        expression.MulOp = Ch == '*' ? opMul : opDiv;
+      if (IsProductOperator(Ch)) {
+        expression.MulOp = OperatorOf(Ch)->Opcode;
         return true;
       }
       if (expression.AddOp != 0) EmitOp(std::exchange(expression.AddOp, 0));
@@ -270,11 +279,11 @@ class TCompiler {
     switch (Ch) {
       case '+':
       case '-':
-        expression.AddOp = Ch == '+' ? opAdd : opSub;
+        expression.AddOp = OperatorOf(Ch)->Opcode;
         return true;
       case '*':
       case '/':
-        expression.MulOp = Ch == '*' ? opMul : opDiv;
+        expression.MulOp = OperatorOf(Ch)->Opcode;
         return true;
       case '\0':
         return false;

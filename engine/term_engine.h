@@ -8,4 +8,5 @@
 #include "integer_text.h"
 #include "machine.h"
 #include "normalise.h"
+#include "operators.h"
 #include "ready_search.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "ui/plain_window.h"
-#include "ui/step_check.h"
+#include "practice/check.h"
+#include "step/plain_window.h"
 
 using namespace kalvora;
 

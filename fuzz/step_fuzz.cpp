@@ -9,7 +9,7 @@
 
 #include "engine/term_engine.h"
 #include "fuzz_check.h"
-#include "ui/plain_window.h"
+#include "step/plain_window.h"
 
 using namespace kalvora;
 

@@ -400,10 +400,10 @@ void TForm1::BuildHiddenControls() {
   eVar = HiddenEdit(this, "eVar", {96, 40, 73, 21}, QStringLiteral("x"));
   eVar2 = HiddenEdit(this, "eVar2", {360, 40, 73, 21}, QStringLiteral("y"));
   eWert = HiddenEdit(this, "eWert", {80, 104, 169, 21}, QString());
-  m = Placed(new QPlainTextEdit(this), "m", {264, 144, 233, 97});
-  m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  m->setFocusPolicy(Qt::NoFocus);
-  m->hide();
+  mListing = Placed(new QPlainTextEdit(this), "m", {264, 144, 233, 97});
+  mListing->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  mListing->setFocusPolicy(Qt::NoFocus);
+  mListing->hide();
 }
 
 // --- Event handlers ---------------------------------------------------------------------
@@ -424,7 +424,7 @@ void TForm1::BerechneClick() {
       Form->PendingStepLines.clear();
     }
   } flush{this};
-  const TStepOutcome outcome = kalvora::BerechneClick(*this, Vars);
+  const TStepOutcome outcome = kalvora::ClickStep(*this, Vars);
   // Shown by the default error handler, after the lines of the click.
   if (outcome.End == TStepEnd::Fault) throw TEngineError(std::string(outcome.Fault));
 }
@@ -519,7 +519,7 @@ void TForm1::SetValueText(const std::string& text) {
 void TForm1::AppendListing(const std::string& text) {
   QString listing = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   if (listing.endsWith(QLatin1String("\r\n"))) listing.chop(2);
-  AppendLines(m, listing.split(QStringLiteral("\r\n")));
+  AppendLines(mListing, listing.split(QStringLiteral("\r\n")));
 }
 
 void TForm1::Beep() {

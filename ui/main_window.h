@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "engine/term_engine.h"
-#include "ui/calc_step.h"
-#include "ui/step_check.h"
-#include "ui/task_generator.h"
+#include "practice/check.h"
+#include "practice/tasks.h"
+#include "step/calc_step.h"
 
 class QApplication;
 
@@ -101,7 +101,7 @@ class TForm1 : public QWidget, public TStepControls {
   QLineEdit* eVar;
   QLineEdit* eVar2;
   QLineEdit* eWert;
-  QPlainTextEdit* m;
+  QPlainTextEdit* mListing;  // the hidden memo "m"
 
  signals:
   // Sent on every beep, after the platform's alert sound.

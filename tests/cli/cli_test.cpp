@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/term_engine.h"
-#include "ui/task_generator.h"
+#include "practice/tasks.h"
 #include "worked_blocks.h"
 #include "worked_clicks.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/step_check.h"
+#include "practice/check.h"
 
 namespace kalvora::testing {
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "ui/plain_window.h"
+#include "step/plain_window.h"
 
 namespace kalvora::testing {
 namespace {

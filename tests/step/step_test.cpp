@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/plain_window.h"
+#include "step/plain_window.h"
 #include "worked_clicks.h"
 
 namespace kalvora::testing {

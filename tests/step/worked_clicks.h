@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/calc_step.h"
+#include "step/calc_step.h"
 
 namespace kalvora::testing {
 

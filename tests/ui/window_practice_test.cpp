@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "ui/main_window.h"
-#include "ui/plain_window.h"
-#include "ui/task_generator.h"
+#include "step/plain_window.h"
+#include "practice/tasks.h"
 #include "window_test_support.h"
 #include "worked_blocks.h"
 

@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "step/plain_window.h"
 #include "ui/main_window.h"
-#include "ui/plain_window.h"
 #include "window_test_support.h"
 
 using kalvora::TForm1;
@@ -118,9 +118,10 @@ class TWindowTest : public QObject {
     QCOMPARE(form->eVar->text(), QStringLiteral("x"));
     QCOMPARE(form->eVar2->text(), QStringLiteral("y"));
     QVERIFY(form->eWert->text().isEmpty());
-    QVERIFY(form->m->toPlainText().isEmpty());
-    for (QWidget* hidden : {static_cast<QWidget*>(form->eVar), static_cast<QWidget*>(form->eVar2),
-                            static_cast<QWidget*>(form->eWert), static_cast<QWidget*>(form->m)}) {
+    QVERIFY(form->mListing->toPlainText().isEmpty());
+    for (QWidget* hidden :
+         {static_cast<QWidget*>(form->eVar), static_cast<QWidget*>(form->eVar2),
+          static_cast<QWidget*>(form->eWert), static_cast<QWidget*>(form->mListing)}) {
       QVERIFY2(!hidden->isVisible(), qPrintable(hidden->objectName()));
       QCOMPARE(hidden->focusPolicy(), Qt::NoFocus);
     }
@@ -507,10 +508,10 @@ class TWindowTest : public QObject {
 
     EnterTerm(term);
     ClickStep();
-    QCOMPARE(Lines(form->m), expected);
+    QCOMPARE(Lines(form->mListing), expected);
     ClickStep();
-    QVERIFY(Lines(form->m).size() > expected.size());
-    QCOMPARE(Lines(form->m).mid(0, expected.size()), expected);
+    QVERIFY(Lines(form->mListing).size() > expected.size());
+    QCOMPARE(Lines(form->mListing).mid(0, expected.size()), expected);
   }
 
   void engineErrorsReachTheMessageBox_data() {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/calc_step.h"
+#include "step/calc_step.h"
 
 namespace kalvora {
 
@@ -44,7 +44,7 @@ class TPlainWindow final : public TStepControls {
     const size_t lines = Lines.size();
     const int beeps = Beeps;
     TClick click;
-    click.Outcome = BerechneClick(*this, Vars);
+    click.Outcome = ClickStep(*this, Vars);
     click.Lines.assign(Lines.begin() + static_cast<std::ptrdiff_t>(lines), Lines.end());
     click.Term = Term;
     click.Value = Value;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/term_engine.h"
-#include "ui/plain_window.h"
-#include "ui/task_generator.h"
+#include "practice/tasks.h"
+#include "step/plain_window.h"
 
 namespace kalvora::testing {
 namespace {

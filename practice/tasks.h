@@ -14,10 +14,9 @@
 #include <string>
 #include <vector>
 
-namespace kalvora {
+#include "practice/level.h"
 
-inline constexpr int kFirstLevel = 1;
-inline constexpr int kLastLevel = 3;
+namespace kalvora {
 
 // What a level may use. Every intermediate result (each value a click computes) lies in
 // [MinResult, MaxResult]; a number written in the task is at most MaxAddend in size when

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "engine/term_engine.h"
-#include "ui/plain_window.h"
-#include "ui/step_check.h"
+#include "practice/check.h"
+#include "practice/level.h"
+#include "step/plain_window.h"
 #include "worked_blocks.h"
 
 namespace kalvora::testing {

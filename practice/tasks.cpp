@@ -1,4 +1,4 @@
-#include "ui/task_generator.h"
+#include "practice/tasks.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "engine/char_class.h"
-#include "ui/plain_window.h"
+#include "engine/operators.h"
+#include "step/plain_window.h"
 
 namespace kalvora {
 
@@ -40,6 +41,22 @@ bool IsSum(TKind k) {
 }
 bool IsProduct(TKind k) {
   return k == TKind::Mul || k == TKind::Div;
+}
+
+// The two-operand operator of kind, or nullptr.
+const TOperator* OperatorOfKind(TKind kind) {
+  switch (kind) {
+    case TKind::Add:
+      return OperatorOf('+');
+    case TKind::Sub:
+      return OperatorOf('-');
+    case TKind::Mul:
+      return OperatorOf('*');
+    case TKind::Div:
+      return OperatorOf('/');
+    default:
+      return nullptr;
+  }
 }
 
 struct TNode {
@@ -217,10 +234,14 @@ class TBuilder {
         return !atStart;
       case TKind::Add:
       case TKind::Sub:
-        return IsProduct(parent) || parent == TKind::Neg || (IsSum(parent) && right);
       case TKind::Mul:
-      case TKind::Div:
-        return parent == TKind::Neg || (IsProduct(parent) && right);
+      case TKind::Div: {
+        if (parent == TKind::Neg) return true;
+        const TOperator* outer = OperatorOfKind(parent);
+        if (!outer) return false;
+        const int rank = OperatorOfKind(n.Kind)->Rank;
+        return right ? NeedsBracketsRight(rank, *outer) : NeedsBracketsLeft(rank, *outer);
+      }
       default:
         return false;
     }
@@ -243,7 +264,7 @@ class TBuilder {
         break;
       default:
         Write(n.Left, n.Kind, false, atStart, out);
-        out += "?+-*/"[static_cast<int>(n.Kind) - static_cast<int>(TKind::Number)];
+        out += OperatorOfKind(n.Kind)->Symbol;
         Write(n.Right, n.Kind, true, false, out);
         break;
     }

@@ -1,4 +1,4 @@
-#include "ui/calc_step.h"
+#include "step/calc_step.h"
 
 #include <cstdint>
 #include <limits>
@@ -159,7 +159,7 @@ bool IsSingleInteger(const std::string& currentTerm, int32_t& value) {
   return CheckInteger(StripNumberBrackets(currentTerm), value) == 0;
 }
 
-TStepOutcome BerechneClick(TStepControls& controls, TEngineVars& vars) {
+TStepOutcome ClickStep(TStepControls& controls, TEngineVars& vars) {
   const std::string typed = controls.TermText();
   if (typed.empty()) {
     controls.Beep();

@@ -53,7 +53,7 @@ struct TStepOutcome {
 
 // One click of the step button. A fault of a ready operation is reported once the click's
 // visible effects are in place; the window hands it to its default error handler.
-[[nodiscard]] TStepOutcome BerechneClick(TStepControls& controls, TEngineVars& vars);
+[[nodiscard]] TStepOutcome ClickStep(TStepControls& controls, TEngineVars& vars);
 
 // The value of a ready operation in exact arithmetic, and whether it was a division that
 // dropped a remainder; or the fault that computing it meets.

@@ -1,4 +1,4 @@
-#include "ui/step_check.h"
+#include "practice/check.h"
 
 #include <algorithm>
 #include <array>
@@ -9,86 +9,12 @@
 
 #include "engine/char_class.h"
 #include "engine/term_engine.h"
-#include "ui/calc_step.h"
-#include "ui/task_generator.h"
+#include "practice/check_messages.h"
+#include "step/calc_step.h"
 
 namespace kalvora {
 
 namespace {
-
-// --- The texts the learner reads, all in one place ---------------------------------------
-
-std::string Quoted(std::string_view text) {
-  return "„" + std::string(text) + "“";
-}
-
-namespace texts {
-
-const std::string kAfterEnd = "Die Aufgabe ist schon fertig gerechnet.";
-const std::string kUnchanged =
-    "Hier hat sich nichts verändert: rechne mindestens eine Rechnung aus, die an der Reihe ist.";
-const std::string kOrderUnnamed =
-    "Der Wert stimmt, aber hier wurde etwas gerechnet, das noch nicht an der Reihe war.";
-const std::string kChangedUnnamed = "Der Wert des Terms hat sich verändert.";
-const std::string kRightSoFar = "Bis hierher richtig.";
-const std::string kNothingToCheck =
-    "Hier gibt es nichts zu prüfen. Schreibe eine Aufgabe in eine Zeile (oder hole dir eine mit " +
-    Quoted("Aufgabe") +
-    ") und darunter deine Rechenschritte, eine Zeile pro Schritt. Setze dann die Schreibmarke "
-    "in diese Zeilen und klicke auf " +
-    Quoted("Prüfen") + ".";
-
-enum class TRule { LeftToRight, PointBeforeLine, BracketsFirst };
-
-std::string Fault(std::string_view operation, std::string_view engineMessage) {
-  return "Die Aufgabe lässt sich nicht fertig rechnen: " + std::string(operation) + " ergibt " +
-         Quoted(engineMessage) + ".";
-}
-
-std::string NotATerm(int64_t position, std::string_view errorText) {
-  return "Das ist kein gültiger Term: Position " + std::to_string(position) + ", " +
-         std::string(errorText) + ".";
-}
-
-std::string Value(std::string_view operation, int32_t expected, int32_t given) {
-  return std::string(operation) + " ergibt " + std::to_string(expected) + ", nicht " +
-         std::to_string(given) + ".";
-}
-
-std::string Order(std::string_view operation, TRule rule) {
-  static constexpr std::array<const char*, 3> kRules = {"von links nach rechts.",
-                                                        "Punkt vor Strich.", "Klammern zuerst."};
-  return std::string(operation) +
-         " ist noch nicht an der Reihe: " + kRules[static_cast<size_t>(rule)];
-}
-
-std::string Changed(int64_t before, int64_t after, std::string_view where) {
-  return "Der Wert des Terms hat sich verändert: vorher " + std::to_string(before) + ", jetzt " +
-         std::to_string(after) + std::string(where) + ".";
-}
-
-std::string ForVariables(std::string_view var1, int64_t x, std::string_view var2, int64_t y) {
-  return " (für " + std::string(var1) + " = " + std::to_string(x) + ", " + std::string(var2) +
-         " = " + std::to_string(y) + ")";
-}
-
-std::string Finished(std::string_view result, int steps) {
-  return "Alles richtig! Ergebnis: " + std::string(result) + " (in " + std::to_string(steps) +
-         (steps == 1 ? " Schritt)" : " Schritten)");
-}
-
-std::string NextStep(size_t ready) {
-  if (ready == 0) return kRightSoFar + " Der Term lässt sich nicht weiter ausrechnen.";
-  if (ready == 1) return kRightSoFar + " Im nächsten Schritt ist 1 Rechnung an der Reihe.";
-  return kRightSoFar + " Im nächsten Schritt sind " + std::to_string(ready) +
-         " Rechnungen an der Reihe.";
-}
-
-std::string RightSoFarButStuck(const std::string& fault) {
-  return kRightSoFar + " " + fault;
-}
-
-}  // namespace texts
 
 // --- Lines --------------------------------------------------------------------------------
 
@@ -440,7 +366,7 @@ std::vector<TToken> Tokens(std::string_view text) {
 }
 
 int Precedence(std::string_view op) {
-  return op == "*" || op == "/" ? 2 : 1;
+  return OperatorOf(op[0])->Rank;
 }
 
 bool IsBinaryOperator(const TToken& t) {
@@ -466,10 +392,7 @@ std::optional<std::string> NamedOrder(const std::vector<TToken>& p, size_t i, in
       (i > 0 && p[i - 1].Unary)) {
     return std::nullopt;
   }
-  const uint8_t code = op.Text[0] == '+'   ? opAdd
-                       : op.Text[0] == '-' ? opSub
-                       : op.Text[0] == '*' ? opMul
-                                           : opDiv;
+  const uint8_t code = OperatorOf(op.Text[0])->Opcode;
   if (Combine(code, {TExact::Number, a}, {TExact::Number, b}) != TExact{TExact::Number, given}) {
     return std::nullopt;
   }
@@ -729,30 +652,6 @@ TBlockCheck TStepChecker::CheckBlockAt(const std::vector<std::string>& lines, si
   check.First = first;
   CheckLines(lines, first, last, var1, var2, check);
   return check;
-}
-
-void TPracticeLevel::Generated(const std::string& task) {
-  Tasks.emplace_back(task, Current);
-}
-
-void TPracticeLevel::Checked(const TBlockCheck& check) {
-  if (check.FirstWrong) {
-    Current = std::max(kFirstLevel, Current - 1);
-    Row = 0;
-    return;
-  }
-  if (!check.Finished) return;
-  // The latest generation of this task, if it was made at the current level; counted once.
-  for (auto it = Tasks.rbegin(); it != Tasks.rend(); ++it) {
-    if (it->first != check.Task) continue;
-    if (it->second != Current) return;
-    Tasks.erase(std::next(it).base());
-    if (++Row == 2) {
-      Current = std::min(kLastLevel, Current + 1);
-      Row = 0;
-    }
-    return;
-  }
 }
 
 }  // namespace kalvora

@@ -8,10 +8,6 @@
 //   // with a warning icon when check.Warning, an information icon otherwise.
 //   // A window keeps a TStepChecker and calls its CheckBlockAt, which is the same check.
 //
-//   TPracticeLevel level;            // the level of "&Aufgabe" (task_generator.h makes tasks)
-//   level.Generated(task);           // after "&Aufgabe" put task into the display
-//   level.Checked(check);            // after "&Prüfen"
-//
 // A block is a run of non-empty lines (a line of blanks counts as empty). Its first line
 // is the task; every later line is judged against the nearest term above it, with the
 // ready operations that one click of the step button computes on that term.
@@ -93,25 +89,6 @@ class TStepChecker {
   std::unique_ptr<TMemory> Memory;
   void CheckLines(const std::vector<std::string>& lines, size_t first, size_t end,
                   std::string_view var1, std::string_view var2, TBlockCheck& check);
-};
-
-// The level of "&Aufgabe" while the program runs: it starts at 1, goes up one after two
-// finished blocks in a row whose tasks were generated at the current level, and down one
-// after a check that finds a wrong line. Checks of other blocks (a task of the learner's
-// own, one generated at another level, or one already counted) neither count nor break
-// the row.
-class TPracticeLevel {
- public:
-  int Level() const { return Current; }
-  // "&Aufgabe" produced task at Level().
-  void Generated(const std::string& task);
-  // "&Prüfen" produced check.
-  void Checked(const TBlockCheck& check);
-
- private:
-  int Current = 1;
-  int Row = 0;
-  std::vector<std::pair<std::string, int>> Tasks;  // generated tasks and their levels
 };
 
 }  // namespace kalvora
