@@ -13,6 +13,7 @@
 #include "engine/term_engine.h"
 #include "practice/check.h"
 #include "practice/tasks.h"
+#include "practice/text_lines.h"
 #include "step/calc_step.h"
 #include "step/plain_window.h"
 
@@ -26,57 +27,10 @@ constexpr int kExitTermError = 1;
 constexpr int kExitUsage = 2;
 constexpr int kMaxClicks = 1000;
 
-bool IsValidUtf8(const std::string& text) {
-  size_t i = 0;
-  const size_t n = text.size();
-  while (i < n) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    size_t extra = 0;
-    uint32_t min = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      extra = 1;
-      min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2;
-      min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3;
-      min = 0x10000;
-    } else {
-      return false;
-    }
-    if (n - i <= extra) return false;
-    uint32_t code = c & (0x3Fu >> extra);
-    for (size_t k = 1; k <= extra; ++k) {
-      const auto d = static_cast<unsigned char>(text[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      code = (code << 6) | (d & 0x3Fu);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += extra + 1;
-  }
-  return true;
-}
-
 // A JSON string carries the bytes of a text: valid UTF-8 as it is, anything else byte for
 // byte as the code points U+0000 to U+00FF.
 Json Text(const std::string& text) {
-  if (IsValidUtf8(text)) return Json(text);
-  std::string latin1;
-  latin1.reserve(text.size() * 2);
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
-      latin1.push_back(ch);
-    } else {
-      latin1.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      latin1.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return Json(latin1);
+  return Json(AsUtf8(text));
 }
 
 std::string Hex(const std::vector<uint8_t>& bytes, size_t count) {
