@@ -612,8 +612,8 @@ void TStepChecker::CheckLines(const std::vector<std::string>& lines, size_t firs
 }
 
 const char* KindName(TLineKind kind) {
-  static constexpr std::array<const char*, 6> kNames = {"task",   "step",  "partial",
-                                                        "remark", "wrong", "unchecked"};
+  static constexpr std::array<const char*, 8> kNames = {"task",  "step",      "partial", "remark",
+                                                        "wrong", "unchecked", "rewrite", "shown"};
   return kNames[static_cast<size_t>(kind)];
 }
 
@@ -631,6 +631,19 @@ TBlockCheck CheckBlockAt(const std::vector<std::string>& lines, size_t caretLine
                          std::string_view var1, std::string_view var2) {
   TStepChecker checker;
   return checker.CheckBlockAt(lines, caretLine, var1, var2);
+}
+
+TBlockCheck CheckBlockAt(const std::vector<std::string>& lines, const std::vector<TLineRole>& roles,
+                         size_t caretLine, std::string_view var1, std::string_view var2) {
+  TStepChecker checker;
+  return checker.CheckBlockAt(lines, roles, caretLine, var1, var2);
+}
+
+// Roles are not read yet: every line counts as the learner's.
+TBlockCheck TStepChecker::CheckBlockAt(const std::vector<std::string>& lines,
+                                       const std::vector<TLineRole>& /*roles*/, size_t caretLine,
+                                       std::string_view var1, std::string_view var2) {
+  return CheckBlockAt(lines, caretLine, var1, var2);
 }
 
 TBlockCheck TStepChecker::CheckBlockAt(const std::vector<std::string>& lines, size_t caretLine,

@@ -23,7 +23,12 @@
 
 namespace kalvora {
 
-enum class TLineKind : uint8_t { Task, Step, Partial, Remark, Wrong, Unchecked };
+enum class TLineKind : uint8_t { Task, Step, Partial, Remark, Wrong, Unchecked, Rewrite, Shown };
+
+// Who wrote a line of the step display: the learner, "&Aufgabe" (a task line) or the
+// program's own step ("&Rechenschritt", the last stage of "&Tipp"). The window keeps this
+// for each line while its text is unchanged; kalvora-term knows only learners' lines.
+enum class TLineRole : uint8_t { Pupil, Task, Shown };
 
 enum class TWrongReason : uint8_t {
   None,
@@ -43,6 +48,7 @@ struct TLineVerdict {
   // For TWrongReason::Value: the first wrongly replaced operation as written in the
   // previous term, its value and the learner's number.
   std::string Operation;
+  std::string Rule;  // the rule an operation done too early broke, "" when none is named
   int32_t Expected = 0;
   int32_t Given = 0;
 };
@@ -51,12 +57,14 @@ struct TBlockCheck {
   size_t First = 0;                    // the block's first line in the display
   std::vector<TLineVerdict> Verdicts;  // one per line of the block; empty: no block
   std::optional<size_t> FirstWrong;    // a line of the display
-  std::string Task;       // the task line with the ignored blanks removed, "" when none
-  bool Finished = false;  // every line right, and the last term a single integer
-  std::string Result;     // when finished: the result's decimal text
-  int Steps = 0;          // lines judged step or partial
-  std::string Message;    // the message box's text (German)
-  bool Warning = false;   // a wrong line: warning icon; otherwise information
+  std::string Task;            // the task line with the ignored blanks removed, "" when none
+  bool Finished = false;       // every line right, and the last term a single integer
+  std::string Result;          // when finished: the result's decimal text
+  int Steps = 0;               // lines judged step or partial
+  std::string Message;         // the message box's text (German)
+  bool Warning = false;        // a wrong line: warning icon; otherwise information
+  bool GeneratedTask = false;  // the task line was written by "&Aufgabe"
+  bool Shown = false;          // the block holds a line the program wrote
 };
 
 // The names kalvora-term prints: "task", "step", ..., "not-a-term", "unchanged", ...
@@ -70,6 +78,10 @@ bool IsBlankLine(std::string_view line);
 // on an empty line there). var1 and var2 name the two variables, as the step reads them.
 TBlockCheck CheckBlockAt(const std::vector<std::string>& lines, size_t caretLine,
                          std::string_view var1, std::string_view var2);
+// The same with the role of each line (roles may be shorter than lines: the rest are the
+// learner's).
+TBlockCheck CheckBlockAt(const std::vector<std::string>& lines, const std::vector<TLineRole>& roles,
+                         size_t caretLine, std::string_view var1, std::string_view var2);
 
 // The same, keeping its working memory from one check to the next: a block of long lines
 // needs megabytes of listings, and a window or a command that checks many blocks need not
@@ -82,6 +94,9 @@ class TStepChecker {
   TStepChecker& operator=(const TStepChecker&) = delete;
 
   TBlockCheck CheckBlockAt(const std::vector<std::string>& lines, size_t caretLine,
+                           std::string_view var1, std::string_view var2);
+  TBlockCheck CheckBlockAt(const std::vector<std::string>& lines,
+                           const std::vector<TLineRole>& roles, size_t caretLine,
                            std::string_view var1, std::string_view var2);
 
  private:

@@ -21,18 +21,28 @@ inline constexpr int kLastLevel = 3;
 // after a check that finds a wrong line. Checks of other blocks (a task of the learner's
 // own, one generated at another level, or one already counted) neither count nor break
 // the row.
+// The level's whole state, for keeping it across starts.
+struct TLevelState {
+  int Current = kFirstLevel;
+  int Row = 0;
+  std::vector<std::pair<std::string, int>> Tasks;  // generated tasks not yet counted, and
+                                                   // the level each was made at
+  bool operator==(const TLevelState&) const = default;
+};
+
 class TPracticeLevel {
  public:
-  int Level() const { return Current; }
+  int Level() const { return State_.Current; }
   // "&Aufgabe" produced task at Level().
   void Generated(const std::string& task);
-  // "&Prüfen" produced check.
-  void Checked(const TBlockCheck& check);
+  // "&Prüfen" produced check. Returns how the level moved: -1, 0 or +1.
+  int Checked(const TBlockCheck& check);
+
+  const TLevelState& State() const { return State_; }
+  void Restore(TLevelState state);
 
  private:
-  int Current = 1;
-  int Row = 0;
-  std::vector<std::pair<std::string, int>> Tasks;  // generated tasks and their levels
+  TLevelState State_;
 };
 
 }  // namespace kalvora
