@@ -164,6 +164,10 @@ Json BlockJson(const TBlockCheck& check) {
         line["expected"] = v.Expected;
         line["given"] = v.Given;
       }
+      if (v.Reason == TWrongReason::Order && !v.Rule.empty()) {
+        line["operation"] = Text(v.Operation);
+        line["rule"] = Text(v.Rule);
+      }
     }
     verdicts.push_back(line);
   }
@@ -190,12 +194,9 @@ int CheckBlocks(const std::vector<std::string>& lines) {
   return status;
 }
 
+// Standard input's lines for check: a byte-order mark and Windows line ends do not count.
 std::vector<std::string> StandardInputLines() {
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(std::cin, line))
-    lines.push_back(line);
-  return lines;
+  return SplitLines(ReadAll(std::cin));
 }
 
 // The help's list of the error kinds that compile and run report by number.

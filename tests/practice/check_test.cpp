@@ -38,6 +38,7 @@ void ExpectVerdicts(const TWorkedBlock& block, const TBlockCheck& check) {
     EXPECT_EQ(ReasonName(got.Reason), std::string(ReasonName(want.Reason)));
     EXPECT_EQ(got.Message, want.Message);
     EXPECT_EQ(got.Operation, want.Operation);
+    EXPECT_EQ(got.Rule, want.Rule);
     if (want.Reason == TWrongReason::Value) {
       EXPECT_EQ(got.Expected, want.Expected);
       EXPECT_EQ(got.Given, want.Given);
@@ -77,9 +78,9 @@ TEST(Check, EveryVerdictIsReachedByTheWorkedBlocks) {
     for (const TWorkedLine& line : block.Lines)
       seen.insert(std::string(KindName(line.Kind)) + ReasonName(line.Reason));
   }
-  for (const char* name :
-       {"task", "step", "partial", "remark", "unchecked", "wrongnot-a-term", "wrongunchanged",
-        "wrongvalue", "wrongfault", "wrongafter-end", "wrongorder", "wrongchanged"}) {
+  for (const char* name : {"task", "step", "partial", "rewrite", "remark", "unchecked",
+                           "wrongnot-a-term", "wrongunchanged", "wrongvalue", "wrongfault",
+                           "wrongafter-end", "wrongorder", "wrongchanged"}) {
     EXPECT_TRUE(seen.count(name)) << name;
   }
 }
@@ -203,7 +204,8 @@ class TTermMaker {
 };
 
 // The lines the step writes for term, clicked until it stops; empty when a click writes
-// an error line (the term is not for practice then).
+// an error line (the term is not for practice then). A click that computes nothing records
+// the term again: such a line, unchanged, is dropped.
 std::vector<std::string> StepLines(const std::string& term) {
   TPlainWindow window;
   window.Term = term;
@@ -214,7 +216,11 @@ std::vector<std::string> StepLines(const std::string& term) {
     if (click.Outcome.End == TStepEnd::CompileError || window.Vars.ErrorPos != 0) return {};
     if (click.Outcome.End == TStepEnd::Fault || click.Term == before) break;
   }
-  return window.Lines;
+  std::vector<std::string> lines;
+  for (const std::string& line : window.Lines) {
+    if (lines.empty() || line != lines.back()) lines.push_back(line);
+  }
+  return lines;
 }
 
 TEST(CheckProperty, TheLinesTheStepWritesAreRight) {
@@ -230,8 +236,16 @@ TEST(CheckProperty, TheLinesTheStepWritesAreRight) {
     ASSERT_FALSE(check.FirstWrong)
         << "term «" << term << "», line «" << lines[*check.FirstWrong]
         << "»: " << check.Verdicts[*check.FirstWrong - check.First].Message;
-    for (const TLineVerdict& v : check.Verdicts)
-      EXPECT_NE(v.Kind, TLineKind::Partial) << term;
+    // A line the step records may compute less than one click on the line above it: the
+    // click works on the term field, where a negated number «-(17)» is not yet the number
+    // «-17» of the line; and where the click only brackets (a task done already: «-(-9)»),
+    // the line is a rewrite.
+    for (size_t i = 1; i < check.Verdicts.size(); ++i) {
+      const TLineKind kind = check.Verdicts[i].Kind;
+      EXPECT_TRUE(kind == TLineKind::Step || kind == TLineKind::Partial ||
+                  kind == TLineKind::Rewrite || kind == TLineKind::Remark)
+          << term << ": " << KindName(kind);
+    }
   }
   EXPECT_GT(checked, 2500);
 }
@@ -245,7 +259,13 @@ TEST(CheckProperty, AWrongNumberForAReadyOperationIsNamed) {
   for (int i = 0; i < 1500; ++i) {
     const std::vector<std::string> lines = StepLines(maker.Expression(3));
     if (lines.empty()) continue;
-    const std::string& term = lines.front();
+    // The operations as the step's working term writes them: a click brackets the first
+    // negative operand once more.
+    const std::string term = RecordedTerm(lines.front());
+    if (!checker.CheckBlockAt({lines.front()}, 0, "x", "y").Result.empty() ||
+        checker.CheckBlockAt({lines.front()}, 0, "x", "y").Message.starts_with("Hier ist nichts")) {
+      continue;  // done already: «(-(-3))»
+    }
     TEngineVars vars;
     Compile(term, "x", "y", vars);
     if (vars.ErrorPos != 0) continue;
@@ -282,8 +302,11 @@ TEST(CheckProperty, AWrongNumberForAReadyOperationIsNamed) {
       const size_t length = static_cast<size_t>(op.Span.Last - op.Span.First) + 1;
       std::string line = term;
       line.replace(first, length, std::to_string(given));
-      const TBlockCheck check = checker.CheckBlockAt({term, line}, 0, "x", "y");
-      SCOPED_TRACE("«" + term + "» then «" + line + "»");
+      const TBlockCheck check = checker.CheckBlockAt({lines.front(), line}, 0, "x", "y");
+      SCOPED_TRACE("«" + lines.front() + "» then «" + line + "»");
+      // The same text may also read as a waiting pair replaced by a number («1/15/13» to
+      // «1/13»): that rule comes first.
+      if (!check.Verdicts[1].Rule.empty()) continue;
       ASSERT_EQ(check.Verdicts[1].Reason, TWrongReason::Value) << check.Message;
       EXPECT_EQ(check.Verdicts[1].Operation, term.substr(first, length));
       EXPECT_EQ(check.Verdicts[1].Expected, op.Value);
