@@ -12,6 +12,7 @@
 
 #include "engine/term_engine.h"
 #include "practice/check.h"
+#include "practice/check_messages.h"
 #include "practice/level.h"
 #include "step/plain_window.h"
 #include "worked_blocks.h"
@@ -319,38 +320,45 @@ TEST(CheckProperty, AWrongNumberForAReadyOperationIsNamed) {
 
 // --- The level of "&Aufgabe" -----------------------------------------------------------------
 
-TBlockCheck Finished(const std::string& task) {
+TBlockCheck Finished(const std::string& task, bool generated = true) {
   TBlockCheck check;
   check.Task = task;
   check.Finished = true;
+  check.GeneratedTask = generated;
   return check;
 }
 
-TBlockCheck FoundWrong() {
+TBlockCheck FoundWrong(const std::string& task, bool generated = true) {
   TBlockCheck check;
+  check.Task = task;
   check.FirstWrong = 1;
+  check.GeneratedTask = generated;
   return check;
 }
 
-TEST(PracticeLevel, TwoFinishedTasksOfTheLevelInARowGoUpOneWrongLineGoesDown) {
+TEST(PracticeLevel, TwoFinishedTasksOfTheLevelInARowGoUpOneWrongTaskGoesDown) {
   TPracticeLevel level;
   EXPECT_EQ(level.Level(), 1);
   level.Generated("1+2*3");
-  level.Checked(Finished("1+2*3"));
-  EXPECT_EQ(level.Level(), 1);
-  level.Checked(Finished("1+2*3"));  // the same block again counts once
-  EXPECT_EQ(level.Level(), 1);
-  level.Checked(Finished("4*4-2"));  // a task of the learner's own does not count
+  EXPECT_EQ(level.Checked(Finished("1+2*3")), 0);
+  EXPECT_EQ(level.Checked(Finished("1+2*3")), 0);  // the same block again counts once
+  level.Checked(Finished("4*4-2", false));         // a task of the learner's own does not count
+  level.Generated("4*4-2");
+  level.Checked(Finished("4*4-2", false));  // nor one typed like a generated one
   EXPECT_EQ(level.Level(), 1);
   level.Generated("2*3-1");
-  level.Checked(Finished("2*3-1"));
+  EXPECT_EQ(level.Checked(Finished("2*3-1")), 1);
   EXPECT_EQ(level.Level(), 2);
 
   level.Generated("(1+2)*3");
   level.Checked(Finished("(1+2)*3"));
-  level.Checked(FoundWrong());  // breaks the row and goes down
+  level.Generated("(2+2)*3");
+  EXPECT_EQ(level.Checked(FoundWrong("(2+2)*3")), -1);  // breaks the row and goes down
+  EXPECT_EQ(level.Checked(FoundWrong("(2+2)*3")), 0);   // once per task
   EXPECT_EQ(level.Level(), 1);
-  level.Checked(FoundWrong());
+  level.Checked(FoundWrong("9*9-1", false));  // the learner's own task: nothing
+  level.Generated("5-1*2");
+  level.Checked(FoundWrong("5-1*2"));
   EXPECT_EQ(level.Level(), 1);  // never below 1
 
   // A task made at level 1 does not count once the level has changed.
@@ -378,10 +386,93 @@ TEST(PracticeLevel, ARightButUnfinishedBlockNeitherCountsNorBreaksTheRow) {
   level.Generated("2+2*3");
   TBlockCheck unfinished;
   unfinished.Task = "2+2*3";
+  unfinished.GeneratedTask = true;
   level.Checked(unfinished);
   EXPECT_EQ(level.Level(), 1);
   level.Checked(Finished("2+2*3"));
   EXPECT_EQ(level.Level(), 2);
+}
+
+// Through the check itself, with the roles the window keeps: a block holding a step the
+// program showed moves nothing, and uses its task up.
+TEST(PracticeLevel, MovesByTheChecksOfAufgabeBlocks) {
+  using L = TLineRole;
+  TPracticeLevel level;
+  TStepChecker checker;
+  level.Generated("2+3*4");
+  const std::vector<std::string> shown = {"2+3*4", "2+12", "14"};
+  const TBlockCheck helped = checker.CheckBlockAt(shown, {L::Task, L::Shown}, 2, "x", "y");
+  EXPECT_TRUE(helped.Finished);
+  EXPECT_TRUE(helped.Shown);
+  EXPECT_EQ(level.Checked(helped), 0);
+  EXPECT_TRUE(level.State().Tasks.empty());
+
+  for (const char* task : {"1+2*3", "2+2*3"}) {
+    level.Generated(task);
+    level.Checked(
+        checker.CheckBlockAt({task, task[0] == '1' ? "1+6" : "2+6", task[0] == '1' ? "7" : "8"},
+                             {L::Task}, 0, "x", "y"));
+  }
+  ASSERT_EQ(level.Level(), 2);
+  level.Generated("2+3*4");
+  const std::vector<std::string> wrong = {"2+3*4", "", "5*4"};
+  const TBlockCheck once = checker.CheckBlockAt(wrong, {L::Task}, 2, "x", "y");
+  EXPECT_TRUE(once.GeneratedTask);
+  ASSERT_EQ(once.FirstWrong, std::optional<size_t>(2)) << "the empty line does not split it";
+  EXPECT_EQ(level.Checked(once), -1);
+  EXPECT_EQ(level.Checked(checker.CheckBlockAt(wrong, {L::Task}, 2, "x", "y")), 0);
+  EXPECT_EQ(level.Level(), 1);
+  EXPECT_EQ(texts::LevelChanged(2), "Weiter mit Stufe 2.");
+  EXPECT_EQ(texts::LevelName(3), "Stufe 3");
+}
+
+// --- Blocks with the roles of the lines --------------------------------------------------------
+
+TEST(Check, AnAufgabeBlockRunsToTheNextTaskLineAndSkipsEmptyLines) {
+  using L = TLineRole;
+  const std::vector<std::string> lines = {"1+1", "2", "", "2*3+4*5", "",  "6+20", "",
+                                          "",    "7", "", "3+4",     "7", ""};
+  const std::vector<TLineRole> roles = {L::Pupil, L::Pupil, L::Pupil, L::Task,  L::Pupil, L::Pupil,
+                                        L::Pupil, L::Pupil, L::Pupil, L::Pupil, L::Task};
+  struct TCase {
+    size_t Caret;
+    size_t First;
+    size_t Count;
+  } cases[] = {
+      {0, 0, 2},   {2, 0, 2},  // above the first task line: runs of non-empty lines
+      {3, 3, 6},   {5, 3, 6},   {7, 3, 6},   {9, 3, 6},  // to the last line before the next task
+      {10, 10, 2}, {12, 10, 2}, {99, 10, 2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE("caret " + std::to_string(c.Caret));
+    const TBlockCheck check = CheckBlockAt(lines, roles, c.Caret, "x", "y");
+    EXPECT_EQ(check.First, c.First);
+    EXPECT_EQ(check.Verdicts.size(), c.Count);
+  }
+  const TBlockCheck block = CheckBlockAt(lines, roles, 5, "x", "y");
+  EXPECT_TRUE(block.GeneratedTask);
+  EXPECT_EQ(block.Verdicts[1].Kind, TLineKind::Blank);
+  EXPECT_EQ(block.Verdicts[2].Kind, TLineKind::Step);
+  // «7» after «6+20» is wrong: the empty lines do not hide it.
+  EXPECT_EQ(block.Verdicts[5].Reason, TWrongReason::Value);
+  EXPECT_EQ(block.FirstWrong, std::optional<size_t>(8));
+}
+
+TEST(Check, TheProgramsLinesAreNotJudgedAndTheNextIsJudgedAgainstThem) {
+  using L = TLineRole;
+  // The learner's line after a shown step is judged against it; a wrong shown line is
+  // never blamed.
+  const std::vector<std::string> lines = {"2*3+4*5", "6+20", "26"};
+  const TBlockCheck check = CheckBlockAt(lines, {L::Task, L::Shown}, 0, "x", "y");
+  EXPECT_EQ(check.Verdicts[1].Kind, TLineKind::Shown);
+  EXPECT_EQ(check.Verdicts[2].Kind, TLineKind::Step);
+  EXPECT_TRUE(check.Finished);
+  EXPECT_EQ(check.Steps, 1);
+  EXPECT_TRUE(check.Shown);
+  const TBlockCheck after =
+      CheckBlockAt({"2*3+4*5", "6+4*5", "6+21"}, {L::Task, L::Shown, L::Pupil}, 0, "x", "y");
+  EXPECT_EQ(after.Verdicts[2].Reason, TWrongReason::Value);
+  EXPECT_EQ(after.Verdicts[2].Operation, "4*5");
 }
 
 }  // namespace
