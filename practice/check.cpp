@@ -90,7 +90,8 @@ void ReadCompiled(const TCompileResult& compiled, TScratch& s, TTerm& term) {
   }
 }
 
-// The step's view of a term judged right: C, its ready operations, the click's W.
+// The step's view of a term judged right: C, its ready operations, the click's W. Called
+// right after the term's own line was compiled into s.Compiled.
 void Prepare(TTerm& term, std::string_view var1, std::string_view var2, TScratch& s) {
   term.Ready.clear();
   term.FaultAt.reset();
@@ -99,7 +100,8 @@ void Prepare(TTerm& term, std::string_view var1, std::string_view var2, TScratch
   if (term.Done) return;
   const std::string bracketed = BracketFirstNegative(term.Text);
   term.Working = StripNumberBrackets(bracketed);
-  CompileWhole(term.Working, var1, var2, s.Compiled);
+  // The scratch still holds the line's own compile: most lines are their working term.
+  if (term.Working != term.Text) CompileWhole(term.Working, var1, var2, s.Compiled);
   const TSimplification click = Simplify(s.Compiled, term.Working, bracketed, &term.Ready);
   if (!click.Fault.empty()) {
     term.FaultAt = term.Ready.size() - 1;

@@ -158,6 +158,55 @@ TEST(Check, LinesLongerThanTheCodeAreaAreJudgedWhole) {
   EXPECT_EQ(nested.Verdicts[1].Kind, TLineKind::Step);
 }
 
+// Blocks of two lines of about a megabyte: long chains, deep brackets, deep negations. Each
+// is judged whole and right, without a stack that grows with the depth (the speed is
+// measured by ./benchmark).
+TEST(Check, MegabyteLinesOfEveryShapeAreJudged) {
+  const std::string chain = Repeated("12*34", 125000, "+");  // 250,000 operations
+  const std::string chainStep = Repeated("408", 125000, "+");
+  std::string chainWrong = chainStep;
+  chainWrong.replace(chainWrong.size() - 3, 3, "409");
+  const std::string sums = Repeated("7", 250001, "+");
+  std::string sumsEarly = sums;
+  sumsEarly.replace(sumsEarly.size() - 3, 3, "14");  // the last pair, too early
+  const std::string brackets = std::string(300000, '(') + "1+2" + std::string(300000, ')');
+  const std::string bracketsStep = std::string(300000, '(') + "3" + std::string(300000, ')');
+  std::string negations;
+  std::string negationsStep;
+  for (int i = 0; i < 200000; ++i) {
+    negations += "-(";
+    negationsStep += "-(";
+  }
+  negations += "1+2" + std::string(200000, ')');
+  negationsStep += "3" + std::string(200000, ')');
+  const struct {
+    const char* Name;
+    const std::string& Task;
+    const std::string& Line;
+    TLineKind Kind;
+    TWrongReason Reason;
+  } cases[] = {
+      {"chain", chain, chainStep, TLineKind::Step, TWrongReason::None},
+      {"chain, a wrong value", chain, chainWrong, TLineKind::Wrong, TWrongReason::Value},
+      {"sums, the last pair early", sums, sumsEarly, TLineKind::Wrong, TWrongReason::Order},
+      {"sums, changed", sums, chainStep, TLineKind::Wrong, TWrongReason::Changed},
+      {"brackets", brackets, bracketsStep, TLineKind::Step, TWrongReason::None},
+      {"negations", negations, negationsStep, TLineKind::Step, TWrongReason::None},
+      {"negations, unchanged", negations, negations, TLineKind::Wrong, TWrongReason::Unchanged},
+  };
+  TStepChecker checker;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TBlockCheck check = checker.CheckBlockAt({c.Task, c.Line}, 0, "x", "y");
+    ASSERT_EQ(check.Verdicts.size(), 2u);
+    EXPECT_EQ(check.Verdicts[1].Kind, c.Kind);
+    EXPECT_EQ(check.Verdicts[1].Reason, c.Reason);
+  }
+  const TBlockCheck early = checker.CheckBlockAt({sums, sumsEarly}, 0, "x", "y");
+  EXPECT_EQ(early.Verdicts[1].Operation, "7+7");
+  EXPECT_EQ(early.Verdicts[1].Rule, "von links nach rechts");
+}
+
 // --- Properties over generated terms ---------------------------------------------------------
 
 // Random terms by the grammar: sums of products of numbers, variables, brackets, "ABS"
