@@ -119,6 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < lines.size(); ++i)
     roles.push_back(static_cast<TLineRole>((data[0] / 7 + i + lines[i].size()) % 3));
   CheckVerdicts(lines, roles, caret);
-  if (lines.front().size() <= 300) CheckStepLines(lines.front());
+  // The compiler ends a term at a NUL byte, the check's "written as a number" does not: a
+  // done task «0264\0…» that the step still rewrites is no practice.
+  if (lines.front().size() <= 300 && lines.front().find('\0') == std::string::npos) {
+    CheckStepLines(lines.front());
+  }
   return 0;
 }

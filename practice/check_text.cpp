@@ -32,8 +32,10 @@ std::string_view Trimmed(std::string_view line) {
   return line.substr(first, line.find_last_not_of(' ') - first + 1);
 }
 
-bool IsTaskLine(const std::vector<TLineRole>& roles, size_t i) {
-  return RoleOf(roles, i) == TLineRole::Task;
+// A task line of "&Aufgabe"; an empty line begins nothing, whatever its role says.
+bool IsTaskLine(const std::vector<std::string>& lines, const std::vector<TLineRole>& roles,
+                size_t i) {
+  return RoleOf(roles, i) == TLineRole::Task && !IsBlankLine(lines[i]);
 }
 
 }  // namespace
@@ -101,11 +103,11 @@ TBlockLines FindBlock(const std::vector<std::string>& lines, const std::vector<T
   const size_t caret = std::min(caretLine, lines.size());
   // The task line of "&Aufgabe" at or above the caret, if any.
   size_t task = caret < lines.size() ? caret + 1 : caret;
-  while (task > 0 && !IsTaskLine(roles, task - 1))
+  while (task > 0 && !IsTaskLine(lines, roles, task - 1))
     --task;
   if (task > 0) {
     TBlockLines block{task - 1, task};
-    while (block.End < lines.size() && !IsTaskLine(roles, block.End))
+    while (block.End < lines.size() && !IsTaskLine(lines, roles, block.End))
       ++block.End;
     while (block.End > block.First + 1 && IsBlankLine(lines[block.End - 1]))
       --block.End;
@@ -115,7 +117,7 @@ TBlockLines FindBlock(const std::vector<std::string>& lines, const std::vector<T
   size_t last = caret;  // one past the block's last line
   if (last < lines.size() && !IsBlankLine(lines[last])) {
     ++last;
-    while (last < lines.size() && !IsBlankLine(lines[last]) && !IsTaskLine(roles, last))
+    while (last < lines.size() && !IsBlankLine(lines[last]) && !IsTaskLine(lines, roles, last))
       ++last;
   } else {
     while (last > 0 && IsBlankLine(lines[last - 1]))
