@@ -50,12 +50,8 @@ struct TTerm {
   int64_t Number = 0;  // when done
 
   // The step's view, made once the term is judged right (Prepare).
-  std::vector<TComputedOperation> Ready;
-  std::optional<size_t> FaultAt;
-  std::string FaultMessage;
-  std::string Working;  // C
-  TTree Tree;           // C's compiled tree, its ready operations marked
-  std::string Written;  // W
+  TStepView View;
+  TTree Tree;  // C's compiled tree, its ready operations marked
   TTree WrittenCanonical;
 };
 
@@ -67,19 +63,6 @@ struct TScratch {
   std::vector<std::pair<int32_t, int32_t>> Pairs;
   TPlacementMatch Placement;
 };
-
-// Compiles term with a code area large enough for any term of its length (a constant
-// takes five bytes and at least one character), so that a long line is judged by its whole
-// listing rather than refused for the window's 1024-byte area.
-void CompileWhole(std::string_view term, std::string_view var1, std::string_view var2,
-                  TCompileResult& result) {
-  const size_t need = 5 * term.size() + 16;
-  if (result.CodeBuffer.size() < need) result.CodeBuffer.resize(need);
-  result.Listing.Clear();
-  result.Listing.Entries.reserve(2 * term.size() + 1);
-  Compile(term, var1, var2, result,
-          static_cast<int32_t>(std::min<size_t>(need, std::numeric_limits<int32_t>::max())));
-}
 
 // Reads a compiled line into term: its canonical form, whether it is done, its values.
 void ReadCompiled(const TCompileResult& compiled, TScratch& s, TTerm& term) {
@@ -93,40 +76,19 @@ void ReadCompiled(const TCompileResult& compiled, TScratch& s, TTerm& term) {
 // The step's view of a term judged right: C, its ready operations, the click's W. Called
 // right after the term's own line was compiled into s.Compiled.
 void Prepare(TTerm& term, std::string_view var1, std::string_view var2, TScratch& s) {
-  term.Ready.clear();
-  term.FaultAt.reset();
+  term.View = {};
   term.Tree = {};
   term.WrittenCanonical = {};
   if (term.Done) return;
-  const std::string bracketed = BracketFirstNegative(term.Text);
-  term.Working = StripNumberBrackets(bracketed);
-  // The scratch still holds the line's own compile: most lines are their working term.
-  if (term.Working != term.Text) CompileWhole(term.Working, var1, var2, s.Compiled);
-  const TSimplification click = Simplify(s.Compiled, term.Working, bracketed, &term.Ready);
-  if (!click.Fault.empty()) {
-    term.FaultAt = term.Ready.size() - 1;
-    term.FaultMessage = click.Fault;
-    return;
-  }
+  ViewStep(term.Text, var1, var2, true, s.Compiled, term.View);
+  if (term.View.FaultAt) return;
   if (s.Compiled.ErrorKind == TCompileError::None) {
-    CompiledTree(s.Compiled.Listing, term.Ready, term.Tree);
+    CompiledTree(s.Compiled.Listing, term.View.Ready, term.Tree);
   }
-  term.Written = click.Term;
-  CompileWhole(term.Written, var1, var2, s.Compiled);
+  CompileWhole(term.View.Written, var1, var2, s.Compiled);
   if (s.Compiled.ErrorKind == TCompileError::None) {
     CanonicalTree(s.Compiled.Listing, term.WrittenCanonical);
   }
-}
-
-// The text of ready operation i as C writes it.
-std::string OperationText(const TTerm& term, size_t i) {
-  const TSpan span = term.Ready[i].Op.Span;
-  const std::string& text = term.Working;
-  if (span.First < 1 || span.Last < span.First || static_cast<size_t>(span.Last) > text.size()) {
-    return text;
-  }
-  return text.substr(static_cast<size_t>(span.First) - 1,
-                     static_cast<size_t>(span.Last - span.First) + 1);
 }
 
 TLineVerdict Wrong(TWrongReason reason, std::string message) {
@@ -160,10 +122,6 @@ bool WrittenAsDecimal(std::string_view text) {
 
 // --- Rule 8: an operation done too early ------------------------------------------------------
 
-int Rank(char op) {
-  return OperatorOf(op)->Rank;
-}
-
 // A number the pupil may write in place of a pair: n, -n or (-n).
 bool PlainNumberText(std::string_view text) {
   if (text.size() >= 3 && text.front() == '(' && text.back() == ')' && text[1] == '-') {
@@ -174,48 +132,9 @@ bool PlainNumberText(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return IsDigit(c); });
 }
 
-struct TPair {
-  size_t First = 0;  // of a
-  size_t End = 0;    // one past b
-  texts::TRule Rule = texts::TRule::LeftToRight;
-};
-
-// Whether a decimal number ends at end (exclusive) of text and starts at a place where a
-// plain number may stand; where it starts.
-bool NumberEndingAt(std::string_view text, size_t end, size_t& first) {
-  first = end;
-  while (first > 0 && IsDigit(text[first - 1]))
-    --first;
-  if (first == end) return false;
-  if (first == 0) return true;
-  const char before = text[first - 1];
-  if (IsDigit(before) || IsLetter(before) || before == ')') return false;
-  // Negated by a unary minus: a "-" after the start, a "(" or an operator.
-  const bool sign =
-      before == '-' && (first == 1 || text[first - 2] == '(' || IsOperator(text[first - 2]));
-  return !sign;
-}
-
-// The pair whose operator stands at op in text, if it is one that waits for a neighbour.
-std::optional<TPair> WaitingPair(std::string_view text, size_t op) {
-  size_t first = 0;
-  if (op == 0 || !NumberEndingAt(text, op, first)) return std::nullopt;
-  size_t end = op + 1;
-  while (end < text.size() && IsDigit(text[end]))
-    ++end;
-  if (end == op + 1) return std::nullopt;
-  if (end < text.size() && (IsLetter(text[end]) || text[end] == '(')) return std::nullopt;
-  const int rank = Rank(text[op]);
-  const bool before = first > 0 && IsOperator(text[first - 1]) && Rank(text[first - 1]) >= rank;
-  const bool after = end < text.size() && IsOperator(text[end]) && Rank(text[end]) > rank;
-  if (!before && !after) return std::nullopt;
-  const bool higher = after || Rank(text[first - 1]) > rank;
-  return TPair{first, end, higher ? texts::TRule::PointBeforeLine : texts::TRule::LeftToRight};
-}
-
 // The leftmost waiting pair of p that l replaces by a number. Linear: a pair's place lies
 // within the common prefix and suffix of the two texts.
-std::optional<TPair> EarlyPair(std::string_view p, std::string_view l) {
+std::optional<TWaitingPair> EarlyPair(std::string_view p, std::string_view l) {
   size_t prefix = 0;
   while (prefix < p.size() && prefix < l.size() && p[prefix] == l[prefix])
     ++prefix;
@@ -225,7 +144,7 @@ std::optional<TPair> EarlyPair(std::string_view p, std::string_view l) {
     ++suffix;
   for (size_t op = 1; op + 1 < p.size(); ++op) {
     if (!IsOperator(p[op]) || !IsDigit(p[op - 1])) continue;
-    const std::optional<TPair> pair = WaitingPair(p, op);
+    const std::optional<TWaitingPair> pair = WaitingPair(p, op);
     if (!pair) continue;
     if (pair->First > prefix) break;  // every later pair starts later still
     const size_t tail = p.size() - pair->End;
@@ -271,21 +190,21 @@ TLineVerdict JudgeAfterEnd(const TTerm& p, const TTerm& l, bool compiles) {
 // and 9, so a wrong replacement is returned for the caller to weigh.
 std::optional<TLineVerdict> JudgePlacement(const TTerm& p, const TTerm& l, TScratch& s,
                                            std::optional<TLineVerdict>& value) {
-  MatchPlacement(p.Tree, p.Ready, l.Canonical, s.Placement);
+  MatchPlacement(p.Tree, p.View.Ready, l.Canonical, s.Placement);
   const std::vector<TPlaced>& placed = s.Placement.Placed;
   if (s.Placement.Result == TPlacement::Right) {
     return Right(placed.empty() ? TLineKind::Rewrite : TLineKind::Partial);
   }
   if (s.Placement.Result != TPlacement::Wrong) return std::nullopt;
   for (const TPlaced& place : placed) {
-    const TEvaluation& right = p.Ready[place.Ready].Evaluation;
+    const TEvaluation& right = p.View.Ready[place.Ready].Evaluation;
     if (place.Given == right.Value) continue;
     if (place.Given < std::numeric_limits<int32_t>::min() ||
         place.Given > std::numeric_limits<int32_t>::max()) {
       break;
     }
     TLineVerdict v = Wrong(TWrongReason::Value, "");
-    v.Operation = OperationText(p, place.Ready);
+    v.Operation = OperationText(p.View, place.Ready);
     v.Expected = right.Value;
     v.Given = static_cast<int32_t>(place.Given);
     v.Message = texts::Value(v.Operation, v.Given);
@@ -297,19 +216,21 @@ std::optional<TLineVerdict> JudgePlacement(const TTerm& p, const TTerm& l, TScra
 
 // Rule 8.
 std::optional<TLineVerdict> JudgeEarlyPair(const TTerm& p, const TTerm& l) {
-  const std::optional<TPair> pair = EarlyPair(p.Text, l.Text);
+  const std::optional<TWaitingPair> pair = EarlyPair(p.Text, l.Text);
   if (!pair) return std::nullopt;
+  const texts::TRule rule =
+      pair->PointBeforeLine ? texts::TRule::PointBeforeLine : texts::TRule::LeftToRight;
   TLineVerdict v = Wrong(TWrongReason::Order, "");
   v.Operation = p.Text.substr(pair->First, pair->End - pair->First);
-  v.Rule = texts::RuleName(pair->Rule);
-  v.Message = texts::Order(v.Operation, pair->Rule);
+  v.Rule = texts::RuleName(rule);
+  v.Message = texts::Order(v.Operation, rule);
   return v;
 }
 
 // Rules 4 to 11, for a line that compiled after a term that is not done and has no fault.
 TLineVerdict JudgeTerm(const TTerm& p, const TTerm& l, TScratch& s) {
   if (l.Text == p.Text) return Wrong(TWrongReason::Unchanged, texts::kUnchanged);
-  if (l.Text == p.Written || SameTree(l.Canonical, p.WrittenCanonical, s.Pairs)) {
+  if (l.Text == p.View.Written || SameTree(l.Canonical, p.WrittenCanonical, s.Pairs)) {
     return Right(TLineKind::Step);
   }
   std::optional<TLineVerdict> value;
@@ -321,7 +242,7 @@ TLineVerdict JudgeTerm(const TTerm& p, const TTerm& l, TScratch& s) {
 }
 
 std::string FaultMessage(const TTerm& term) {
-  return texts::Fault(OperationText(term, *term.FaultAt), term.FaultMessage);
+  return texts::Fault(OperationText(term.View, *term.View.FaultAt), term.View.FaultMessage);
 }
 
 }  // namespace
@@ -379,7 +300,7 @@ TLineVerdict JudgeTask(const std::string& line, bool compiles, TScratch& s, TTer
 TLineVerdict JudgeLine(const std::string& line, const TTerm& p, bool compiles, TScratch& s,
                        const TTerm& term) {
   if (p.Done) return JudgeAfterEnd(p, term, compiles);
-  if (p.FaultAt) return Wrong(TWrongReason::Fault, FaultMessage(p));
+  if (p.View.FaultAt) return Wrong(TWrongReason::Fault, FaultMessage(p));
   if (!compiles) return NotATerm(line, s);
   return JudgeTerm(p, term, s);
 }
@@ -397,10 +318,10 @@ void Summarise(const TTerm* last, bool taskDone, TBlockCheck& check) {
     check.Finished = true;
     check.Result = std::to_string(last->Number);
     check.Message = texts::Finished(check.Result, check.Steps);
-  } else if (last->FaultAt) {
+  } else if (last->View.FaultAt) {
     check.Message = texts::RightSoFarButStuck(FaultMessage(*last));
   } else {
-    check.Message = texts::NextStep(last->Ready.size());
+    check.Message = texts::NextStep(last->View.Ready.size());
   }
 }
 

@@ -1,6 +1,9 @@
 #include "practice/check_terms.h"
 
 #include <algorithm>
+#include <limits>
+
+#include "engine/term_engine.h"
 
 namespace kalvora {
 
@@ -385,6 +388,45 @@ void MatchPlacement(const TTree& term, const std::vector<TComputedOperation>& re
     const TOpenPlace& p = walk.Places[i];
     match.Placed.push_back({p.Ready, negative[i] ? -p.Size : p.Size});
   }
+}
+
+void CompileWhole(std::string_view term, std::string_view var1, std::string_view var2,
+                  TCompileResult& result) {
+  // A constant takes five bytes of code and at least one character.
+  const size_t need = 5 * term.size() + 16;
+  if (result.CodeBuffer.size() < need) result.CodeBuffer.resize(need);
+  result.Listing.Clear();
+  result.Listing.Entries.reserve(2 * term.size() + 1);
+  Compile(term, var1, var2, result,
+          static_cast<int32_t>(std::min<size_t>(need, std::numeric_limits<int32_t>::max())));
+}
+
+void ViewStep(const std::string& text, std::string_view var1, std::string_view var2,
+              bool textCompiled, TCompileResult& compiled, TStepView& view) {
+  view.Ready.clear();
+  view.FaultAt.reset();
+  view.FaultMessage.clear();
+  view.Written.clear();
+  const std::string bracketed = BracketFirstNegative(text);
+  view.Working = StripNumberBrackets(bracketed);
+  if (!textCompiled || view.Working != text) CompileWhole(view.Working, var1, var2, compiled);
+  const TSimplification click = Simplify(compiled, view.Working, bracketed, &view.Ready);
+  if (!click.Fault.empty()) {
+    view.FaultAt = view.Ready.size() - 1;
+    view.FaultMessage = click.Fault;
+    return;
+  }
+  view.Written = click.Term;
+}
+
+std::string OperationText(const TStepView& view, size_t i) {
+  const TSpan span = view.Ready[i].Op.Span;
+  const std::string& text = view.Working;
+  if (span.First < 1 || span.Last < span.First || static_cast<size_t>(span.Last) > text.size()) {
+    return text;
+  }
+  return text.substr(static_cast<size_t>(span.First) - 1,
+                     static_cast<size_t>(span.Last - span.First) + 1);
 }
 
 }  // namespace kalvora

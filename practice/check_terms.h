@@ -8,7 +8,12 @@
 #include <cstdint>
 #include <vector>
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "engine/code.h"
+#include "engine/compiler.h"
 #include "step/calc_step.h"
 
 namespace kalvora {
@@ -63,5 +68,27 @@ struct TPlacementMatch {
 };
 void MatchPlacement(const TTree& term, const std::vector<TComputedOperation>& ready,
                     const TTree& line, TPlacementMatch& match);
+
+// Compiles term with a code area large enough for any term of its length, so that a long
+// line is judged by its whole listing rather than refused for the window's 1024-byte area.
+void CompileWhole(std::string_view term, std::string_view var1, std::string_view var2,
+                  TCompileResult& result);
+
+// What one click of the step does with a term: its working term C (the term it records,
+// StripNumberBrackets(BracketFirstNegative(term))), the ready operations it computes on C
+// up to the first fault, and the term W it writes back into the term field.
+struct TStepView {
+  std::string Working;
+  std::vector<TComputedOperation> Ready;
+  std::optional<size_t> FaultAt;  // the ready operation that faults
+  std::string FaultMessage;
+  std::string Written;
+};
+// Leaves C's compile in compiled; when compiled holds text's own compile already and C is
+// text, it is not compiled again.
+void ViewStep(const std::string& text, std::string_view var1, std::string_view var2,
+              bool textCompiled, TCompileResult& compiled, TStepView& view);
+// The text of ready operation i as C writes it.
+std::string OperationText(const TStepView& view, size_t i);
 
 }  // namespace kalvora

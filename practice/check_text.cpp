@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/char_class.h"
+#include "engine/operators.h"
 #include "step/calc_step.h"
 
 namespace kalvora {
@@ -36,6 +37,26 @@ std::string_view Trimmed(std::string_view line) {
 bool IsTaskLine(const std::vector<std::string>& lines, const std::vector<TLineRole>& roles,
                 size_t i) {
   return RoleOf(roles, i) == TLineRole::Task && !IsBlankLine(lines[i]);
+}
+
+int Rank(char op) {
+  return OperatorOf(op)->Rank;
+}
+
+// Whether a decimal number ends at end (exclusive) of text and starts at a place where a
+// plain number may stand; where it starts.
+bool NumberEndingAt(std::string_view text, size_t end, size_t& first) {
+  first = end;
+  while (first > 0 && IsDigit(text[first - 1]))
+    --first;
+  if (first == end) return false;
+  if (first == 0) return true;
+  const char before = text[first - 1];
+  if (IsDigit(before) || IsLetter(before) || before == ')') return false;
+  // Negated by a unary minus: a "-" after the start, a "(" or an operator.
+  const bool sign =
+      before == '-' && (first == 1 || text[first - 2] == '(' || IsOperator(text[first - 2]));
+  return !sign;
 }
 
 }  // namespace
@@ -127,6 +148,22 @@ TBlockLines FindBlock(const std::vector<std::string>& lines, const std::vector<T
   while (first > 0 && !IsBlankLine(lines[first - 1]))
     --first;
   return {first, last};
+}
+
+std::optional<TWaitingPair> WaitingPair(std::string_view text, size_t op) {
+  size_t first = 0;
+  if (op == 0 || !NumberEndingAt(text, op, first)) return std::nullopt;
+  size_t end = op + 1;
+  while (end < text.size() && IsDigit(text[end]))
+    ++end;
+  if (end == op + 1) return std::nullopt;
+  if (end < text.size() && (IsLetter(text[end]) || text[end] == '(')) return std::nullopt;
+  const int rank = Rank(text[op]);
+  const bool before = first > 0 && IsOperator(text[first - 1]) && Rank(text[first - 1]) >= rank;
+  const bool after = end < text.size() && IsOperator(text[end]) && Rank(text[end]) > rank;
+  if (!before && !after) return std::nullopt;
+  const bool higher = after || Rank(text[first - 1]) > rank;
+  return TWaitingPair{first, end, higher};
 }
 
 }  // namespace kalvora

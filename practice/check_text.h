@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,19 @@ struct TBlockLines {
 };
 TBlockLines FindBlock(const std::vector<std::string>& lines, const std::vector<TLineRole>& roles,
                       size_t caretLine);
+
+// A pair «a o b» of P's text: two plain decimal numbers next to a two-operand operator (a
+// not negated by a unary minus, a not after a digit, letter or ")", b not before a digit,
+// letter or "("), that waits for a neighbour: the operator just before a ranks at least as
+// high as o, or the one just after b ranks higher. Its rule: "Punkt vor Strich" when a
+// neighbour it waits for ranks higher than o, else "von links nach rechts".
+struct TWaitingPair {
+  size_t First = 0;  // of a
+  size_t End = 0;    // one past b
+  bool PointBeforeLine = false;
+};
+// The waiting pair whose operator stands at op in text, if there is one.
+std::optional<TWaitingPair> WaitingPair(std::string_view text, size_t op);
 
 // The role of line i (the learner's where roles says nothing).
 TLineRole RoleOf(const std::vector<TLineRole>& roles, size_t i);
