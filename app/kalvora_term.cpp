@@ -1,6 +1,7 @@
 // kalvora-term: the command-line front of the Term engine and the calculation step.
 // Its JSON output is a contract that outside scripts rely on.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <iostream>
@@ -12,6 +13,7 @@
 
 #include "engine/term_engine.h"
 #include "practice/check.h"
+#include "practice/hint.h"
 #include "practice/tasks.h"
 #include "practice/text_lines.h"
 #include "step/calc_step.h"
@@ -194,6 +196,39 @@ int CheckBlocks(const std::vector<std::string>& lines) {
   return status;
 }
 
+// One block's hint: every field at every stage, only the message is the stage's.
+Json HintJson(const THint& hint) {
+  Json values = Json::array();
+  for (const int32_t value : hint.Values)
+    values.push_back(value);
+  Json operations = Json::array();
+  for (const std::string& operation : hint.Operations)
+    operations.push_back(Text(operation));
+  return {{"line", hint.HasTerm ? Json(hint.Line - hint.First + 1) : Json(nullptr)},
+          {"term", hint.HasTerm ? Text(hint.Term) : Json(nullptr)},
+          {"operations", operations},
+          {"values", values},
+          {"rule", hint.Rule.empty() ? Json(nullptr) : Text(hint.Rule)},
+          {"next", hint.Next.empty() ? Json(nullptr) : Text(hint.Next)},
+          {"finished", hint.Finished},
+          {"message", Text(hint.Message)}};
+}
+
+// A hint for every block of lines, one object per block.
+int HintBlocks(const std::vector<std::string>& lines, int stage) {
+  for (size_t i = 0; i < lines.size();) {
+    if (IsBlankLine(lines[i])) {
+      ++i;
+      continue;
+    }
+    const THint hint = HintAt(lines, {}, i, stage, "x", "y");
+    std::cout << HintJson(hint).dump() << '\n';
+    i = std::max(hint.End, i + 1);
+  }
+  std::cout.flush();
+  return kExitOk;
+}
+
 // Standard input's lines for check: a byte-order mark and Windows line ends do not count.
 std::vector<std::string> StandardInputLines() {
   return SplitLines(ReadAll(std::cin));
@@ -285,6 +320,18 @@ int main(int argc, char** argv) {
                    "standard input")
       ->required();
 
+  int stage = kFirstHintStage;
+  std::vector<std::string> hintLines;
+  CLI::App* hint = app.add_subcommand(
+      "hint", "Help for the next step of a block of LINEs, from its last right line");
+  hint->add_option("--stage", stage, "1 what comes next and why, 2 the values, 3 the next line")
+      ->check(CLI::Range(kFirstHintStage, kLastHintStage))
+      ->capture_default_str();
+  hint->add_option("LINE", hintLines,
+                   "The block's lines, or - to read blocks separated by empty lines from "
+                   "standard input")
+      ->required();
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -312,6 +359,10 @@ int main(int argc, char** argv) {
   if (task->parsed()) {
     return PrintTasks(level, count,
                       seedOption->count() ? std::optional<uint64_t>(seed) : std::nullopt);
+  }
+  if (hint->parsed()) {
+    return HintBlocks(hintLines == std::vector<std::string>{"-"} ? StandardInputLines() : hintLines,
+                      stage);
   }
   if (check->parsed()) {
     return CheckBlocks(lines == std::vector<std::string>{"-"} ? StandardInputLines() : lines);

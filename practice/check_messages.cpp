@@ -101,4 +101,44 @@ std::string LevelChanged(int level) {
   return "Weiter mit " + LevelName(level) + ".";
 }
 
+namespace {
+
+// «a», «a und b», «a, b und c».
+std::string Listed(const std::vector<std::string>& items) {
+  std::string text;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " und " : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+const std::string kBracketsFirst = "Klammern zuerst";
+const std::string kHintFinished = "Diese Aufgabe ist fertig gerechnet.";
+const std::string kHintNothingToCompute = "Hier lässt sich nichts mehr ausrechnen.";
+
+std::string HintNext(const std::vector<std::string>& operations, std::string_view rule) {
+  std::string text = "Als Nächstes " + std::string(operations.size() == 1 ? "ist " : "sind ") +
+                     Listed(operations) + " an der Reihe";
+  if (!rule.empty()) text += ": " + std::string(rule);
+  return text + ".";
+}
+
+std::string HintValues(const std::vector<std::string>& operations,
+                       const std::vector<int32_t>& values) {
+  std::vector<std::string> items;
+  for (size_t i = 0; i < values.size() && i < operations.size(); ++i)
+    items.push_back(operations[i] + " = " + std::to_string(values[i]));
+  std::string text;
+  for (size_t i = 0; i < items.size(); ++i)
+    text += (i ? ", " : "") + items[i];
+  return text;
+}
+
+std::string HintLine(std::string_view next) {
+  return "So geht es weiter: " + std::string(next);
+}
+
 }  // namespace kalvora::texts

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/compiler.h"
 
@@ -34,6 +35,15 @@ std::string Finished(std::string_view result, int steps);
 std::string NothingToCompute(std::string_view number);
 std::string NextStep(size_t ready);
 std::string RightSoFarButStuck(const std::string& fault);
+
+// The stages of "&Tipp". operations as C writes them; rule "" when none is named.
+extern const std::string kBracketsFirst;  // «Klammern zuerst»
+std::string HintNext(const std::vector<std::string>& operations, std::string_view rule);
+std::string HintValues(const std::vector<std::string>& operations,
+                       const std::vector<int32_t>& values);
+std::string HintLine(std::string_view next);
+extern const std::string kHintFinished;
+extern const std::string kHintNothingToCompute;
 
 // The level of "&Aufgabe" as the window shows it («Stufe 2»), and the sentence that tells a
 // change of it after a check («Weiter mit Stufe 2.»).
