@@ -252,8 +252,8 @@ int main(int argc, char** argv) {
       "kalvora-term: the Kalvora term engine on the command line.\n"
       "TERM is one term, or \"-\" to read one term per line from standard input.\n"
       "A term or line that begins with \"-\" follows \"--\", as in: kalvora-term run -- -2*3\n"
-      "Exit status: 0 all terms fine (check: no line wrong), 1 a term had an error (check: a\n"
-      "line is wrong), 2 bad arguments.\n" +
+      "Exit status: 0 all terms fine (check: no line wrong; hint: always), 1 a term had an\n"
+      "error (check: a line is wrong), 2 bad arguments.\n" +
           ErrorKinds(),
       "kalvora-term"};
   app.set_version_flag("--version", "kalvora-term " KALVORA_VERSION);

@@ -20,6 +20,7 @@
 #include "bench/bench_terms.h"
 #include "engine/term_engine.h"
 #include "practice/check.h"
+#include "practice/hint.h"
 #include "step/calc_step.h"
 
 #include <sys/resource.h>
@@ -248,6 +249,13 @@ void Check(benchmark::State& state, const std::vector<std::string>& lines, bool 
   }
 }
 
+// The hint of "&Tipp" on a one-line block, stage 3 (every field is made at every stage).
+void Hint(benchmark::State& state, const std::string& line) {
+  const std::vector<std::string> lines = {line};
+  for (auto _ : state)
+    benchmark::DoNotOptimize(HintAt(lines, {}, 0, 3, "x", "y"));
+}
+
 // --- Collecting the figures ---------------------------------------------------------------------
 
 // Keeps the median CPU time per iteration, in nanoseconds, of each benchmark.
@@ -389,6 +397,17 @@ int main(int argc, char** argv) {
         ->Repetitions(1);
   }
 
+  const std::vector<TBenchTerm> hintLines = {
+      {"an ordinary line: 6+7*9+10-2*3", "6+7*9+10-2*3"},
+      {megabyteBlocks[0].Label.substr(11), megabyteBlocks[0].Lines[0]},
+  };
+  for (const TBenchTerm& line : hintLines) {
+    benchmark::RegisterBenchmark(("hint/" + line.Label).c_str(),
+                                 [&line](benchmark::State& s) { Hint(s, line.Text); })
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
+  }
+
   TCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
 
@@ -444,6 +463,14 @@ int main(int argc, char** argv) {
     std::snprintf(figure, sizeof figure, "%.0f MB", megabytePeaks[i]);
     Row("practice check, peak memory", block.Label, figure, "-", "-", "< 300 MB",
         megabytePeaks[i] >= 0 && megabytePeaks[i] < 300);
+  }
+
+  for (const TBenchTerm& line : hintLines) {
+    const double ours = collector.Get("hint/" + line.Label);
+    if (ours < 0) continue;
+    const bool megabyte = line.Text.size() > 1000;
+    Row("hint (Tipp), whole block", line.Label, Duration(ours), "-", "-",
+        megabyte ? "< 1 s" : "< 10 ms", ours < (megabyte ? 1e9 : 1e7));
   }
 
   // Allocations are counted, not timed: they do not depend on the filter.

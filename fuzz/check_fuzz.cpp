@@ -11,6 +11,7 @@
 
 #include "fuzz_check.h"
 #include "practice/check.h"
+#include "practice/hint.h"
 #include "step/plain_window.h"
 
 using namespace kalvora;
@@ -73,6 +74,31 @@ void CheckVerdicts(const std::vector<std::string>& lines, const std::vector<TLin
                            [](const TLineVerdict& v) { return v.Kind == TLineKind::Shown; }));
 }
 
+// The hint of the block at caret, at each stage: its next line is a step after the last
+// right line (unless a NUL byte, where the compiler ends a term, makes the step write a
+// line it cannot read back).
+void CheckHint(const std::vector<std::string>& lines, const std::vector<TLineRole>& roles,
+               size_t caret, bool nul) {
+  for (int stage = kFirstHintStage; stage <= kLastHintStage; ++stage) {
+    const THint hint = HintAt(lines, roles, caret, stage, "x", "y");
+    FUZZ_REQUIRE(!hint.Message.empty());
+    FUZZ_REQUIRE(hint.Values.size() <= hint.Operations.size());
+    if (!hint.HasTerm) continue;
+    FUZZ_REQUIRE(hint.First <= hint.Line && hint.Line < hint.End);
+    FUZZ_REQUIRE(!hint.Finished || (hint.Operations.empty() && hint.Next.empty()));
+    if (hint.Next.empty() || nul) continue;
+    std::vector<std::string> block(lines.begin() + static_cast<ptrdiff_t>(hint.First),
+                                   lines.begin() + static_cast<ptrdiff_t>(hint.Line) + 1);
+    block.push_back(hint.Next);
+    std::vector<TLineRole> blockRoles;
+    for (size_t i = hint.First; i < hint.First + block.size() - 1 && i < roles.size(); ++i)
+      blockRoles.push_back(roles[i]);
+    blockRoles.resize(block.size(), TLineRole::Pupil);
+    const TBlockCheck check = CheckBlockAt(block, blockRoles, 0, "x", "y");
+    FUZZ_REQUIRE(check.Verdicts.back().Kind == TLineKind::Step);
+  }
+}
+
 // The lines the step writes for term, clicked until it stops, judged as a block.
 void CheckStepLines(const std::string& term) {
   TPlainWindow window;
@@ -119,6 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < lines.size(); ++i)
     roles.push_back(static_cast<TLineRole>((data[0] / 7 + i + lines[i].size()) % 3));
   CheckVerdicts(lines, roles, caret);
+  CheckHint(lines, roles, caret, text.find('\0') != std::string::npos);
   // The compiler ends a term at a NUL byte, the check's "written as a number" does not: a
   // done task «0264\0…» that the step still rewrites is no practice.
   if (lines.front().size() <= 300 && lines.front().find('\0') == std::string::npos) {

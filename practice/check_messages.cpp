@@ -70,8 +70,14 @@ std::string Order(std::string_view operation, TRule rule) {
 }
 
 std::string Finished(std::string_view result, int steps) {
-  return "Alles richtig! Ergebnis: " + std::string(result) + " (in " + std::to_string(steps) +
-         (steps == 1 ? " Schritt)" : " Schritten)");
+  return Finished(result, steps, 0);
+}
+
+std::string Finished(std::string_view result, int steps, int hints) {
+  std::string text = "Alles richtig! Ergebnis: " + std::string(result) + " (in " +
+                     std::to_string(steps) + (steps == 1 ? " Schritt" : " Schritten");
+  if (hints > 0) text += ", mit " + std::to_string(hints) + (hints == 1 ? " Tipp" : " Tipps");
+  return text + ")";
 }
 
 std::string NothingToCompute(std::string_view number) {

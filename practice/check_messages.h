@@ -31,6 +31,8 @@ std::string NotATerm(int64_t position, TCompileError kind);
 std::string Value(std::string_view operation, int64_t given);
 std::string Order(std::string_view operation, TRule rule);
 std::string Finished(std::string_view result, int steps);
+// The same after hints of "&Tipp" in the block: «… (in 2 Schritten, mit 1 Tipp)».
+std::string Finished(std::string_view result, int steps, int hints);
 // A block whose task is a single number already.
 std::string NothingToCompute(std::string_view number);
 std::string NextStep(size_t ready);

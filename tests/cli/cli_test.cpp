@@ -527,6 +527,34 @@ TEST(Cli, CheckNamesThePairAndReadsWindowsFiles) {
   EXPECT_EQ(objects[0]["result"], "4");
 }
 
+// The hint of every block, at the stage asked for: every field at every stage.
+TEST(Cli, HintGivesTheStagesOfTheLastRightLine) {
+  const json first = json::parse(Invoke({"hint", "6+7*9+10"}).Out);
+  EXPECT_EQ(first, json({{"line", 1},
+                         {"term", "6+7*9+10"},
+                         {"operations", {"7*9"}},
+                         {"values", {63}},
+                         {"rule", "Punkt vor Strich"},
+                         {"next", "6+63+10"},
+                         {"finished", false},
+                         {"message", "Als Nächstes ist 7*9 an der Reihe: Punkt vor Strich."}}));
+  EXPECT_EQ(json::parse(Invoke({"hint", "--stage", "2", "6+7*9+10"}).Out)["message"], "7*9 = 63");
+  EXPECT_EQ(json::parse(Invoke({"hint", "--stage", "3", "6+7*9+10"}).Out)["message"],
+            "So geht es weiter: 6+63+10");
+  const TResult blocks = Invoke({"hint", "-"}, "2*3+4*5\n6+25\n\n3+4\n7\n\n2+\xC3\xA4\n");
+  EXPECT_EQ(blocks.Status, 0);
+  const std::vector<json> objects = JsonLines(blocks.Out);
+  ASSERT_EQ(objects.size(), 3u);
+  EXPECT_EQ(objects[0]["line"], 1) << "the line above the wrong one";
+  EXPECT_EQ(objects[0]["operations"], json({"2*3", "4*5"}));
+  EXPECT_EQ(objects[0]["rule"], nullptr);
+  EXPECT_EQ(objects[1]["finished"], true);
+  EXPECT_EQ(objects[1]["operations"], json::array());
+  EXPECT_EQ(objects[1]["next"], nullptr);
+  EXPECT_EQ(objects[2]["line"], nullptr) << "no right line";
+  EXPECT_EQ(Invoke({"hint", "--stage", "4", "1+2"}).Status, 2);
+}
+
 TEST(Cli, TaskPrintsTheGeneratorsTasks) {
   for (int level = 1; level <= 3; ++level) {
     SCOPED_TRACE("level " + std::to_string(level));

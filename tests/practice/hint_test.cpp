@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/term_engine.h"
+#include "practice/check_messages.h"
 #include "practice/hint.h"
 #include "step/calc_step.h"
 #include "worked_blocks.h"
@@ -109,6 +110,13 @@ TEST(Hint, TheStagesSayWhatComesNextThenTheValuesThenTheLine) {
   const THint typed = HintAt({"6 + 7·9 + 10"}, {}, 0, 1, "x", "y");
   ASSERT_EQ(typed.Marks.size(), 1u);
   EXPECT_EQ(typed.Marks[0], (std::pair<size_t, size_t>{4, 8}));
+}
+
+TEST(Hint, TheFinishedMessageCountsTheHints) {
+  EXPECT_EQ(texts::Finished("26", 2, 1),
+            "Alles richtig! Ergebnis: 26 (in 2 Schritten, mit 1 Tipp)");
+  EXPECT_EQ(texts::Finished("26", 1, 3), "Alles richtig! Ergebnis: 26 (in 1 Schritt, mit 3 Tipps)");
+  EXPECT_EQ(texts::Finished("26", 2, 0), "Alles richtig! Ergebnis: 26 (in 2 Schritten)");
 }
 
 TEST(Hint, StartsAgainOnANewLastRightLine) {
