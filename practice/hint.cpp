@@ -53,13 +53,26 @@ std::string RuleFor(const TStepView& view) {
   return inside && outside ? texts::kBracketsFirst : "";
 }
 
+// Whether a line the program showed is a term the check could read (it judges the next
+// line against it only then).
+bool ShownTermReadable(const std::string& line, std::string_view var1, std::string_view var2) {
+  TNormalisedLine normalised;
+  NormaliseLine(line, normalised);
+  TCompileResult compiled;
+  CompileWhole(normalised.Text, var1, var2, compiled);
+  return compiled.ErrorKind == TCompileError::None;
+}
+
 // The last right line of check: the nearest term above the first wrong line, or the last
 // line judged right.
-std::optional<size_t> LastRightLine(const TBlockCheck& check) {
+std::optional<size_t> LastRightLine(const std::vector<std::string>& lines, const TBlockCheck& check,
+                                    std::string_view var1, std::string_view var2) {
   size_t end = check.FirstWrong ? *check.FirstWrong : check.First + check.Verdicts.size();
   while (end > check.First) {
     --end;
-    if (IsRightTerm(check.Verdicts[end - check.First].Kind)) return end;
+    const TLineKind kind = check.Verdicts[end - check.First].Kind;
+    if (!IsRightTerm(kind)) continue;
+    if (kind != TLineKind::Shown || ShownTermReadable(lines[end], var1, var2)) return end;
   }
   return std::nullopt;
 }
@@ -80,7 +93,7 @@ void Describe(const std::string& typed, std::string_view var1, std::string_view 
                       : IsSingleInteger(RecordedTerm(hint.Term), integer);
   if (hint.Finished) return;
   TStepView view;
-  ViewStep(hint.Term, var1, var2, false, compiled, view);
+  ViewStep(hint.Term, var1, var2, compiled.ErrorKind == TCompileError::None, compiled, view);
   const bool asTyped = view.Working == hint.Term;
   for (size_t i = 0; i < view.Ready.size(); ++i) {
     hint.Operations.push_back(OperationText(view, i));
@@ -117,7 +130,7 @@ THint HintAt(const std::vector<std::string>& lines, const std::vector<TLineRole>
   const TBlockCheck check = CheckBlockAt(lines, roles, caretLine, var1, var2);
   hint.First = check.First;
   hint.End = check.First + check.Verdicts.size();
-  const std::optional<size_t> line = LastRightLine(check);
+  const std::optional<size_t> line = LastRightLine(lines, check, var1, var2);
   if (!line) {
     hint.Message = check.Message;
     return hint;
