@@ -267,6 +267,8 @@ class TPlacementWalk {
     return true;
   }
 
+  // One case per kind of node: a switch that reads best whole, though it is longer than
+  // the functions around it.
   bool Visit(const TWalkItem& item) {
     const TNode& t = Term[item.Term];
     const TNode& l = Line[item.Line];
