@@ -76,9 +76,14 @@ void ReadCompiled(const TCompileResult& compiled, TScratch& s, TTerm& term) {
 // The step's view of a term judged right: C, its ready operations, the click's W. Called
 // right after the term's own line was compiled into s.Compiled.
 void Prepare(TTerm& term, std::string_view var1, std::string_view var2, TScratch& s) {
-  term.View = {};
-  term.Tree = {};
-  term.WrittenCanonical = {};
+  // Emptied, not released: the next line needs the same room again.
+  term.View.Ready.clear();
+  term.View.FaultAt.reset();
+  term.View.Written.clear();
+  term.Tree.Nodes.clear();
+  term.Tree.Root = -1;
+  term.WrittenCanonical.Nodes.clear();
+  term.WrittenCanonical.Root = -1;
   if (term.Done) return;
   ViewStep(term.Text, var1, var2, true, s.Compiled, term.View);
   if (term.View.FaultAt) return;

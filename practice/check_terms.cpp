@@ -119,9 +119,19 @@ int32_t MakeCanonical(TTree& tree, TNodeKind kind, int32_t left, int32_t right, 
 
 }  // namespace
 
+namespace {
+
+// The operand stack of BuildTree, kept from one tree to the next.
+std::vector<int32_t>& TreeStack() {
+  static thread_local std::vector<int32_t> stack;
+  return stack;
+}
+
+}  // namespace
+
 void CompiledTree(const TListing& listing, const std::vector<TComputedOperation>& ready,
                   TTree& tree) {
-  std::vector<int32_t> stack;
+  std::vector<int32_t>& stack = TreeStack();
   tree.Nodes.clear();
   tree.Nodes.reserve(static_cast<size_t>(listing.Count()));
   tree.Root = BuildTree(
@@ -133,7 +143,7 @@ void CompiledTree(const TListing& listing, const std::vector<TComputedOperation>
 }
 
 void CanonicalTree(const TListing& listing, TTree& tree) {
-  std::vector<int32_t> stack;
+  std::vector<int32_t>& stack = TreeStack();
   tree.Nodes.clear();
   tree.Nodes.reserve(static_cast<size_t>(listing.Count()));
   tree.Root = BuildTree(
