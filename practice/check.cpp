@@ -256,6 +256,8 @@ std::string FaultMessage(const TTerm& term) {
 struct TStepChecker::TMemory {
   std::array<TTerm, 2> Terms;
   TScratch Scratch;
+  const TTerm* Last = nullptr;  // the last check's last right term, on LastLine
+  size_t LastLine = 0;
 };
 
 TStepChecker::TStepChecker() : Memory(std::make_unique<TMemory>()) {}
@@ -267,6 +269,7 @@ namespace {
 struct TReading {
   TTerm* Previous = nullptr;
   TTerm* Line = nullptr;
+  size_t PreviousLine = 0;
   bool TaskDone = false;
 };
 
@@ -370,10 +373,19 @@ void TStepChecker::CheckLines(const std::vector<std::string>& lines,
     }
     if (v.Kind == TLineKind::Step || v.Kind == TLineKind::Partial) ++check.Steps;
     Prepare(*r.Line, var1, var2, s);
+    r.PreviousLine = i;
     std::swap(r.Previous, r.Line);
     if (!r.Line) r.Line = &Memory->Terms[1];
   }
   Summarise(r.Previous, r.TaskDone, check);
+  Memory->Last = r.Previous;
+  Memory->LastLine = r.PreviousLine;
+}
+
+std::optional<TStepChecker::TLastTerm> TStepChecker::LastTerm() const {
+  if (!Memory->Last) return std::nullopt;
+  const TTerm& last = *Memory->Last;
+  return TLastTerm{Memory->LastLine, last.Done, last.Done ? nullptr : &last.View};
 }
 
 const char* KindName(TLineKind kind) {
@@ -413,6 +425,7 @@ TBlockCheck TStepChecker::CheckBlockAt(const std::vector<std::string>& lines,
                                        const std::vector<TLineRole>& roles, size_t caretLine,
                                        std::string_view var1, std::string_view var2) {
   TBlockCheck check;
+  Memory->Last = nullptr;
   const TBlockLines block = FindBlock(lines, roles, caretLine);
   check.First = block.First;
   CheckLines(lines, roles, block.First, block.End, var1, var2, check);

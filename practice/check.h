@@ -104,6 +104,8 @@ TBlockCheck CheckBlockAt(const std::vector<std::string>& lines, const std::vecto
 // The same, keeping its working memory from one check to the next: a block of long lines
 // needs megabytes of listings, and a window or a command that checks many blocks need not
 // claim them afresh each time.
+struct TStepView;  // practice/check_terms.h
+
 class TStepChecker {
  public:
   TStepChecker();
@@ -116,6 +118,16 @@ class TStepChecker {
   TBlockCheck CheckBlockAt(const std::vector<std::string>& lines,
                            const std::vector<TLineRole>& roles, size_t caretLine,
                            std::string_view var1, std::string_view var2);
+
+  // After a check, the block's last right term: the one a further line would be judged
+  // against. Its display line, whether it is a number, and what one click does with it
+  // (nullptr when it is a number). Valid until the next check.
+  struct TLastTerm {
+    size_t Line = 0;
+    bool Done = false;
+    const TStepView* View = nullptr;
+  };
+  std::optional<TLastTerm> LastTerm() const;
 
  private:
   struct TMemory;

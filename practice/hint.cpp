@@ -12,11 +12,6 @@ namespace kalvora {
 
 namespace {
 
-bool IsRightTerm(TLineKind kind) {
-  return kind == TLineKind::Task || kind == TLineKind::Step || kind == TLineKind::Partial ||
-         kind == TLineKind::Rewrite || kind == TLineKind::Shown;
-}
-
 // The rule that puts the ready operations first: a waiting pair of C that starts before the
 // first of them, or, when they all stand inside brackets and an operator outside waits,
 // «Klammern zuerst».
@@ -53,52 +48,16 @@ std::string RuleFor(const TStepView& view) {
   return inside && outside ? texts::kBracketsFirst : "";
 }
 
-// Whether a line the program showed is a term the check could read (it judges the next
-// line against it only then).
-bool ShownTermReadable(const std::string& line, std::string_view var1, std::string_view var2) {
+// The operations, values, marks, rule and next line of the last right term, typed as line.
+void Describe(const std::string& line, const TStepView& view, THint& hint) {
   TNormalisedLine normalised;
   NormaliseLine(line, normalised);
-  TCompileResult compiled;
-  CompileWhole(normalised.Text, var1, var2, compiled);
-  return compiled.ErrorKind == TCompileError::None;
-}
-
-// The last right line of check: the nearest term above the first wrong line, or the last
-// line judged right.
-std::optional<size_t> LastRightLine(const std::vector<std::string>& lines, const TBlockCheck& check,
-                                    std::string_view var1, std::string_view var2) {
-  size_t end = check.FirstWrong ? *check.FirstWrong : check.First + check.Verdicts.size();
-  while (end > check.First) {
-    --end;
-    const TLineKind kind = check.Verdicts[end - check.First].Kind;
-    if (!IsRightTerm(kind)) continue;
-    if (kind != TLineKind::Shown || ShownTermReadable(lines[end], var1, var2)) return end;
-  }
-  return std::nullopt;
-}
-
-// Fills the operations, values, marks, rule and next line of the term text.
-void Describe(const std::string& typed, std::string_view var1, std::string_view var2, THint& hint) {
-  TNormalisedLine normalised;
-  NormaliseLine(typed, normalised);
   hint.Term = normalised.Text;
-  TCompileResult compiled;
-  CompileWhole(hint.Term, var1, var2, compiled);
-  TTree canonical;
-  int64_t number = 0;
-  int32_t integer = 0;
-  if (compiled.ErrorKind == TCompileError::None) CanonicalTree(compiled.Listing, canonical);
-  hint.Finished = compiled.ErrorKind == TCompileError::None
-                      ? IsNumber(canonical, number)
-                      : IsSingleInteger(RecordedTerm(hint.Term), integer);
-  if (hint.Finished) return;
-  TStepView view;
-  ViewStep(hint.Term, var1, var2, compiled.ErrorKind == TCompileError::None, compiled, view);
   const bool asTyped = view.Working == hint.Term;
   for (size_t i = 0; i < view.Ready.size(); ++i) {
     hint.Operations.push_back(OperationText(view, i));
-    if (view.Ready[i].Evaluation.Fault.empty())
-      hint.Values.push_back(view.Ready[i].Evaluation.Value);
+    const TEvaluation& value = view.Ready[i].Evaluation;
+    if (value.Fault.empty()) hint.Values.push_back(value.Value);
     const TSpan span = view.Ready[i].Op.Span;
     if (asTyped && span.First >= 1 && static_cast<size_t>(span.Last) <= normalised.Origin.size()) {
       const size_t last = normalised.Origin[static_cast<size_t>(span.Last) - 1];
@@ -127,17 +86,26 @@ std::string StageMessage(const THint& hint, int stage) {
 THint HintAt(const std::vector<std::string>& lines, const std::vector<TLineRole>& roles,
              size_t caretLine, int stage, std::string_view var1, std::string_view var2) {
   THint hint;
-  const TBlockCheck check = CheckBlockAt(lines, roles, caretLine, var1, var2);
+  // The check finds the block and its last right term, with the step's view of it.
+  TStepChecker checker;
+  const TBlockCheck check = checker.CheckBlockAt(lines, roles, caretLine, var1, var2);
   hint.First = check.First;
   hint.End = check.First + check.Verdicts.size();
-  const std::optional<size_t> line = LastRightLine(lines, check, var1, var2);
-  if (!line) {
+  const std::optional<TStepChecker::TLastTerm> last = checker.LastTerm();
+  if (!last) {
     hint.Message = check.Message;
     return hint;
   }
   hint.HasTerm = true;
-  hint.Line = *line;
-  Describe(lines[*line], var1, var2, hint);
+  hint.Line = last->Line;
+  hint.Finished = last->Done;
+  if (last->View) {
+    Describe(lines[last->Line], *last->View, hint);
+  } else {
+    TNormalisedLine normalised;
+    NormaliseLine(lines[last->Line], normalised);
+    hint.Term = normalised.Text;
+  }
   hint.Message = StageMessage(hint, std::clamp(stage, kFirstHintStage, kLastHintStage));
   return hint;
 }
