@@ -45,16 +45,18 @@ void* operator new[](size_t size) {
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept {
+// Kept out of line: inlined into a caller of operator new, GCC takes their free() for a
+// mismatch with it (-Wmismatched-new-delete), as the benchmarks registered in main grew.
+[[gnu::noinline]] void operator delete(void* p) noexcept {
   std::free(p);
 }
-void operator delete[](void* p) noexcept {
+[[gnu::noinline]] void operator delete[](void* p) noexcept {
   std::free(p);
 }
-void operator delete(void* p, size_t) noexcept {
+[[gnu::noinline]] void operator delete(void* p, size_t) noexcept {
   std::free(p);
 }
-void operator delete[](void* p, size_t) noexcept {
+[[gnu::noinline]] void operator delete[](void* p, size_t) noexcept {
   std::free(p);
 }
 
@@ -249,6 +251,11 @@ void Check(benchmark::State& state, const std::vector<std::string>& lines, bool 
   }
 }
 
+// A block checked by a fresh checker each time; registered as a function, not a lambda.
+void CheckFresh(benchmark::State& state, const std::vector<std::string>& lines) {
+  Check(state, lines, false);
+}
+
 // The hint of "&Tipp" on a one-line block, stage 3 (every field is made at every stage).
 void Hint(benchmark::State& state, const std::string& line) {
   const std::vector<std::string> lines = {line};
@@ -391,8 +398,7 @@ int main(int argc, char** argv) {
   for (const TCheckBlock& block : megabyteBlocks)
     megabytePeaks.push_back(PeakCheckMegabytes(block.Lines));
   for (const TCheckBlock& block : megabyteBlocks) {
-    benchmark::RegisterBenchmark(("check_megabyte/" + block.Label).c_str(),
-                                 [&block](benchmark::State& s) { Check(s, block.Lines, false); })
+    benchmark::RegisterBenchmark(("check_megabyte/" + block.Label).c_str(), CheckFresh, block.Lines)
         ->Iterations(3)
         ->Repetitions(1);
   }
@@ -402,10 +408,7 @@ int main(int argc, char** argv) {
       {megabyteBlocks[0].Label.substr(11), megabyteBlocks[0].Lines[0]},
   };
   for (const TBenchTerm& line : hintLines) {
-    benchmark::RegisterBenchmark(("hint/" + line.Label).c_str(),
-                                 [&line](benchmark::State& s) { Hint(s, line.Text); })
-        ->Repetitions(3)
-        ->ReportAggregatesOnly(true);
+    Register("hint/" + line.Label, Hint, line.Text);
   }
 
   TCollector collector;
