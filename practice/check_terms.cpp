@@ -260,15 +260,13 @@ class TPlacementWalk {
 
   static int64_t Size(int64_t v) { return v < 0 ? -v : v; }
 
-  // A line number in place of a ready operation, unless the operation is a number or a
-  // negated number already and the line keeps its size.
+  // A line number in place of a ready operation. A negated number «-(5)» counts as replaced
+  // too where the line writes its value: the same canonical form either way.
   bool Placed(const TWalkItem& item) {
     const TNode& t = Term[item.Term];
     const TNode& l = Line[item.Line];
     if (t.Ready < 0 || l.Kind != TNodeKind::Number) return false;
     const auto ready = static_cast<size_t>(t.Ready);
-    const bool numberAlready = t.Kind == TNodeKind::Number || t.Kind == TNodeKind::Neg;
-    if (numberAlready && l.Value == Size(Ready[ready].Evaluation.Value)) return false;
     if (l.Value == 0) {
       Places.push_back({ready, 0, -1, false});
       return true;
