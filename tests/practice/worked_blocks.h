@@ -284,6 +284,9 @@ inline const std::vector<TWorkedBlock>& WorkedBlocks() {
        "7"},
       {{Task("1-2*(0-3)"), ValueWrong("1+2*4", "0-3", -3, -4)},
        "0-3 ergibt nicht -4. Rechne noch einmal nach."},
+      // A negated number left in the working term: a number of its size with the wrong sign.
+      {{Task("ABS(-((5)))"), ValueWrong("ABS(5)", "-(5)", -5, 5)},
+       "-(5) ergibt nicht 5. Rechne noch einmal nach."},
       // Terms with variables.
       {{Task("x+2*3"), Step("x+6"),
         Wrong("x+6", R::Unchanged,
