@@ -425,6 +425,7 @@ TBlockCheck TStepChecker::CheckBlockAt(const std::vector<std::string>& lines,
                                        const std::vector<TLineRole>& roles, size_t caretLine,
                                        std::string_view var1, std::string_view var2) {
   TBlockCheck check;
+  check.RolesKnown = !roles.empty();
   Memory->Last = nullptr;
   const TBlockLines block = FindBlock(lines, roles, caretLine);
   check.First = block.First;

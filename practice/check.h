@@ -82,6 +82,7 @@ struct TBlockCheck {
   std::string Message;         // the message box's text (German)
   bool Warning = false;        // a wrong line: warning icon; otherwise information
   bool GeneratedTask = false;  // the task line was written by "&Aufgabe"
+  bool RolesKnown = false;     // the check was given the roles of the lines
   bool Shown = false;          // the block holds a line the program wrote
 };
 

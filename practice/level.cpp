@@ -11,7 +11,10 @@ void TPracticeLevel::Generated(const std::string& task) {
 
 int TPracticeLevel::Checked(const TBlockCheck& check) {
   const bool wrong = check.FirstWrong.has_value();
-  if (!check.GeneratedTask || (!wrong && !check.Finished)) return 0;
+  // Without the roles of the lines (a caller that does not keep them) a task counts when
+  // its text is that of a generated one.
+  const bool generated = check.RolesKnown ? check.GeneratedTask : true;
+  if (!generated || (!wrong && !check.Finished)) return 0;
   // The latest generation of this task, counted once.
   auto& tasks = State_.Tasks;
   const auto it = std::find_if(tasks.rbegin(), tasks.rend(),

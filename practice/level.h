@@ -36,8 +36,9 @@ class TPracticeLevel {
   int Level() const { return State_.Current; }
   // "&Aufgabe" produced task at Level().
   void Generated(const std::string& task);
-  // "&Prüfen" produced check (its task line's role known: check.GeneratedTask). Returns how
-  // the level moved: -1, 0 or +1; texts::LevelChanged tells it.
+  // "&Prüfen" produced check. With the roles of the lines, only a task line of "&Aufgabe"
+  // counts (check.GeneratedTask); without them, a task whose text a generated one has.
+  // Returns how the level moved: -1, 0 or +1; texts::LevelChanged tells it.
   int Checked(const TBlockCheck& check);
 
   const TLevelState& State() const { return State_; }

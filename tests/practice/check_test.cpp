@@ -374,6 +374,7 @@ TBlockCheck Finished(const std::string& task, bool generated = true) {
   check.Task = task;
   check.Finished = true;
   check.GeneratedTask = generated;
+  check.RolesKnown = true;
   return check;
 }
 
@@ -382,6 +383,7 @@ TBlockCheck FoundWrong(const std::string& task, bool generated = true) {
   check.Task = task;
   check.FirstWrong = 1;
   check.GeneratedTask = generated;
+  check.RolesKnown = true;
   return check;
 }
 
@@ -436,10 +438,23 @@ TEST(PracticeLevel, ARightButUnfinishedBlockNeitherCountsNorBreaksTheRow) {
   TBlockCheck unfinished;
   unfinished.Task = "2+2*3";
   unfinished.GeneratedTask = true;
+  unfinished.RolesKnown = true;
   level.Checked(unfinished);
   EXPECT_EQ(level.Level(), 1);
   level.Checked(Finished("2+2*3"));
   EXPECT_EQ(level.Level(), 2);
+}
+
+// A caller that keeps no roles: a task counts by its text, once.
+TEST(PracticeLevel, WithoutRolesATaskCountsByItsText) {
+  TPracticeLevel level;
+  TStepChecker checker;
+  level.Generated("1+2*3");
+  level.Checked(checker.CheckBlockAt({"1+2*3", "1+6", "7"}, 0, "x", "y"));
+  level.Checked(checker.CheckBlockAt({"9+2*3", "9+6", "15"}, 0, "x", "y"));  // not generated
+  EXPECT_EQ(level.Level(), 1);
+  level.Generated("2+2*3");
+  EXPECT_EQ(level.Checked(checker.CheckBlockAt({"2+2*3", "2+6", "8"}, 0, "x", "y")), 1);
 }
 
 // Through the check itself, with the roles the window keeps: a block holding a step the
