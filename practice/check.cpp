@@ -335,20 +335,13 @@ void Summarise(const TTerm* last, bool taskDone, TBlockCheck& check) {
 
 }  // namespace
 
-// Checks lines [first, end) of the display, a block; with endWhenDone it ends early at an
-// empty line after work that is done.
+// Checks lines [first, end) of the display, a block.
 void TStepChecker::CheckLines(const std::vector<std::string>& lines,
                               const std::vector<TLineRole>& roles, size_t first, size_t end,
-                              std::string_view var1, std::string_view var2, TBlockCheck& check,
-                              bool endWhenDone) {
+                              std::string_view var1, std::string_view var2, TBlockCheck& check) {
   TScratch& s = Memory->Scratch;
   TReading r{nullptr, &Memory->Terms[0]};
   for (size_t i = first; i < end; ++i) {
-    // A block of "&Aufgabe" whose work is done ends at an empty line.
-    if (endWhenDone && IsBlankLine(lines[i]) && r.Previous && r.Previous->Done &&
-        !check.FirstWrong) {
-      break;
-    }
     TLineVerdict& v = check.Verdicts.emplace_back();
     if (IsBlankLine(lines[i])) {
       v.Kind = TLineKind::Blank;
@@ -434,22 +427,9 @@ TBlockCheck TStepChecker::CheckBlockAt(const std::vector<std::string>& lines,
   TBlockCheck check;
   check.RolesKnown = !roles.empty();
   Memory->Last = nullptr;
-  size_t floor = 0;
-  if (const std::optional<TBlockLines> aufgabe = AufgabeBlock(lines, roles, caretLine)) {
-    check.First = aufgabe->First;
-    CheckLines(lines, roles, aufgabe->First, aufgabe->End, var1, var2, check, true);
-    // Past the finished work and the empty lines after it, the lines are the learner's own.
-    floor = check.First + check.Verdicts.size();
-    while (floor < aufgabe->End && IsBlankLine(lines[floor]))
-      ++floor;
-    if (floor == aufgabe->End || caretLine < floor) return check;
-    check = {};
-    check.RolesKnown = true;
-    Memory->Last = nullptr;
-  }
-  const TBlockLines block = RunBlock(lines, roles, caretLine, floor);
+  const TBlockLines block = FindBlock(lines, roles, caretLine);
   check.First = block.First;
-  CheckLines(lines, roles, block.First, block.End, var1, var2, check, false);
+  CheckLines(lines, roles, block.First, block.End, var1, var2, check);
   return check;
 }
 

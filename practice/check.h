@@ -10,8 +10,7 @@
 //
 // A block is a run of non-empty lines (a line of blanks counts as empty); with the roles of
 // the lines, a task line of "&Aufgabe" begins one that runs to the next such line, empty
-// lines inside it skipped, until its work is done: the lines after the next empty line are
-// then the learner's own. Its first line is the task; every later line of the learner's
+// lines inside it skipped. Its first line is the task; every later line of the learner's
 // is judged against the nearest term above it (the task, a line judged right or a line the
 // program wrote), with the ready operations that one click of the step button computes on
 // that term. The rules are numbered in check.cpp.
@@ -136,7 +135,7 @@ class TStepChecker {
   std::unique_ptr<TMemory> Memory;
   void CheckLines(const std::vector<std::string>& lines, const std::vector<TLineRole>& roles,
                   size_t first, size_t end, std::string_view var1, std::string_view var2,
-                  TBlockCheck& check, bool endWhenDone);
+                  TBlockCheck& check);
 };
 
 }  // namespace kalvora

@@ -119,36 +119,33 @@ TLineRole RoleOf(const std::vector<TLineRole>& roles, size_t i) {
   return i < roles.size() ? roles[i] : TLineRole::Pupil;
 }
 
-std::optional<TBlockLines> AufgabeBlock(const std::vector<std::string>& lines,
-                                        const std::vector<TLineRole>& roles, size_t caretLine) {
+TBlockLines FindBlock(const std::vector<std::string>& lines, const std::vector<TLineRole>& roles,
+                      size_t caretLine) {
   const size_t caret = std::min(caretLine, lines.size());
   // The task line of "&Aufgabe" at or above the caret, if any.
   size_t task = caret < lines.size() ? caret + 1 : caret;
   while (task > 0 && !IsTaskLine(lines, roles, task - 1))
     --task;
-  if (task == 0) return std::nullopt;
-  TBlockLines block{task - 1, task};
-  while (block.End < lines.size() && !IsTaskLine(lines, roles, block.End))
-    ++block.End;
-  while (block.End > block.First + 1 && IsBlankLine(lines[block.End - 1]))
-    --block.End;
-  return block;
-}
-
-TBlockLines RunBlock(const std::vector<std::string>& lines, const std::vector<TLineRole>& roles,
-                     size_t caretLine, size_t floor) {
-  size_t last = std::max(std::min(caretLine, lines.size()), floor);  // one past the block's end
+  if (task > 0) {
+    TBlockLines block{task - 1, task};
+    while (block.End < lines.size() && !IsTaskLine(lines, roles, block.End))
+      ++block.End;
+    while (block.End > block.First + 1 && IsBlankLine(lines[block.End - 1]))
+      --block.End;
+    return block;
+  }
+  // A run of non-empty lines; on an empty line, the run above it.
+  size_t last = caret;  // one past the block's last line
   if (last < lines.size() && !IsBlankLine(lines[last])) {
     ++last;
     while (last < lines.size() && !IsBlankLine(lines[last]) && !IsTaskLine(lines, roles, last))
       ++last;
   } else {
-    // On an empty line: the run above it.
-    while (last > floor && IsBlankLine(lines[last - 1]))
+    while (last > 0 && IsBlankLine(lines[last - 1]))
       --last;
   }
   size_t first = last;
-  while (first > floor && !IsBlankLine(lines[first - 1]))
+  while (first > 0 && !IsBlankLine(lines[first - 1]))
     --first;
   return {first, last};
 }

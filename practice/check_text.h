@@ -31,21 +31,16 @@ int64_t TypedPosition(std::string_view line, const TNormalisedLine& normalised, 
 // The two lines the step writes after an uneven division.
 bool IsRemark(std::string_view line);
 
-// Display lines [First, End).
+// The display lines of the block that holds caretLine: [First, End). With the roles of
+// "&Aufgabe", a block begins at a task line and runs to the last non-empty line before the
+// next one; above the first task line, and without roles, it is a run of non-empty lines.
+// A caret on an empty line outside such a run selects the block above.
 struct TBlockLines {
   size_t First = 0;
   size_t End = 0;
 };
-// With the roles of the lines: the task line of "&Aufgabe" at or above caretLine and the
-// lines up to the last non-empty one before the next such task line; none above the first.
-// (The check ends the block earlier where its work is done and an empty line follows: what
-// comes after that is the learner's own.)
-std::optional<TBlockLines> AufgabeBlock(const std::vector<std::string>& lines,
-                                        const std::vector<TLineRole>& roles, size_t caretLine);
-// The run of non-empty lines that holds caretLine, not above floor and not past a task
-// line of "&Aufgabe"; on an empty line, the run above it.
-TBlockLines RunBlock(const std::vector<std::string>& lines, const std::vector<TLineRole>& roles,
-                     size_t caretLine, size_t floor);
+TBlockLines FindBlock(const std::vector<std::string>& lines, const std::vector<TLineRole>& roles,
+                      size_t caretLine);
 
 // A pair «a o b» of P's text: two plain decimal numbers next to a two-operand operator (a
 // not negated by a unary minus, a not after a digit, letter or ")", b not before a digit,
