@@ -219,7 +219,8 @@ int main(int argc, char** argv) {
       "TERM is one term, or \"-\" to read one term per line from standard input.\n"
       "A term or line that begins with \"-\" follows \"--\", as in: kalvora-term run -- -2*3\n"
       "Exit status: 0 all terms fine (check: no line wrong), 1 a term had an error (check: a\n"
-      "line is wrong), 2 bad arguments.\n" +
+      "line is wrong), 2 bad arguments (sheet, grade: also a file that cannot be written or\n"
+      "read).\n" +
           ErrorKinds(),
       "kalvora-term"};
   app.set_version_flag("--version", "kalvora-term " KALVORA_VERSION);
@@ -272,7 +273,7 @@ int main(int argc, char** argv) {
   check
       ->add_option("LINE", lines,
                    "The block's lines, or - to read blocks separated by empty lines from "
-                   "standard input")
+                   "standard input (where lines beginning with # are comments)")
       ->required();
 
   const TTermCommand sheet = AddSheetCommand(app);

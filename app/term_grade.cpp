@@ -135,11 +135,12 @@ int RunGrade(const TGradeArgs& args) {
 TTermCommand AddGradeCommand(CLI::App& app) {
   auto args = std::make_shared<TGradeArgs>();
   CLI::App* grade = app.add_subcommand(
-      "grade",
-      "Grade a class: match each block of the pupils' FILEs to the task of the sheet and "
-      "print one CSV row per task and pupil (pupil,number,task,status,wrong_line,wrong_text,"
-      "reason,detail); lines beginning with # are comments, \"# Kalvora: Name, ...\" names "
-      "the pupil. Exit status 2 when a file cannot be read");
+      "grade", "Grade a class's saved work against a sheet: CSV per pupil and task");
+  grade->footer(
+      "Prints pupil,number,task,status,wrong_line,wrong_text,reason,detail with status right,\n"
+      "wrong, unfinished, missing or not-on-sheet. Lines beginning with # are comments; a first\n"
+      "comment \"# Kalvora: Name, ...\" names the pupil, else the file name does. Exit status 2\n"
+      "when a file cannot be read (the others are still graded).");
   grade->add_option("--tasks", args->Sheet, "The sheet: the text sheet, or one task per line")
       ->required();
   grade->add_flag("--summary", args->Summary,

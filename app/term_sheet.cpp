@@ -98,9 +98,11 @@ int RunSheet(const TSheetArgs& args) {
 TTermCommand AddSheetCommand(CLI::App& app) {
   auto args = std::make_shared<TSheetArgs>();
   CLI::App* sheet = app.add_subcommand(
-      "sheet",
-      "Make a worksheet: numbered tasks with ruled space, fields for Name, Klasse and Datum, "
-      "and the solutions on a page of their own (A4 PDF), or the tasks as text for grade");
+      "sheet", "Make a worksheet with its key (A4 PDF), or its tasks as text for grade");
+  sheet->footer(
+      "The PDF: title, fields for Name, Klasse and Datum, the sheet's number, the tasks\n"
+      "numbered with ruled lines, and on a new page \"Lösungen\" with each task's steps.\n"
+      "The text: comment lines (# Kalvora-Arbeitsblatt, # Stufe, # Nummer), one task a line.");
   sheet->add_option("--level", args->Level, "Level 1, 2 or 3")
       ->check(CLI::Range(kFirstLevel, kLastLevel))
       ->capture_default_str();
