@@ -124,11 +124,11 @@ TGrader::TGrader(std::vector<std::string> sheetTasks)
 TGrader::~TGrader() = default;
 
 TPupilGrade TGrader::Grade(std::string_view data, const std::string& fileName) {
-  const std::vector<std::string> all = FileLines(data);
+  std::vector<std::string> all = FileLines(data);
   TPupilGrade grade;
   grade.Pupil = AsUtf8(PupilName(all, fileName));
   grade.File = fileName;
-  const std::vector<std::string> lines = WithoutComments(all);
+  const std::vector<std::string> lines = WithoutComments(std::move(all));
 
   std::vector<std::vector<TGradeRow>> answers(Tasks.size());
   std::vector<TGradeRow> strays;
