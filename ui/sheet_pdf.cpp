@@ -22,6 +22,7 @@ constexpr double kRuledMm = 8.5;     // a ruled line: room for one handwritten s
 constexpr double kIndentMm = 12.0;   // where a task and its steps begin, after "12."
 constexpr double kGroupGapMm = 3.0;  // before a task, and before a task's solution
 constexpr double kFieldsMm = 14.0;   // the row of Name, Klasse, Datum
+constexpr double kFooterMm = 6.0;    // below the last line: the sheet's number and the page
 
 // The pieces of text that fit width, broken after the last blank that fits, else anywhere:
 // nothing is cut.
@@ -58,32 +59,19 @@ class TSheetPainter {
     Key = Mono;
     Key.setPointSizeF(10.5);
     Width = Painter.viewport().width();
-    Height = Painter.viewport().height();
+    Height = Painter.viewport().height() - kFooterMm * Mm;
   }
 
   void Draw(const std::vector<TSheetLine>& layout) {
     std::vector<double> heights;
-    for (const TSheetLine& line : layout)
+    for (const TSheetLine& line : layout) {
       heights.push_back(HeightOf(line));
-    int group = -1;
-    for (size_t i = 0; i < layout.size(); ++i) {
-      const TSheetLine& line = layout[i];
-      if (line.Kind == TSheetLineKind::NewPage) {
-        NewPage();
-        group = line.Group;
-        continue;
-      }
-      if (line.Group != group) {
-        group = line.Group;
-        double total = 0;
-        for (size_t k = i; k < layout.size() && layout[k].Group == group; ++k)
-          total += heights[k];
-        if (Y + total > Height && total <= Height) NewPage();
-      }
-      if (Y + heights[i] > Height) NewPage();
-      DrawLine(line);
-      Y += heights[i];
+      if (line.Kind == TSheetLineKind::Number && Footer.isEmpty())
+        Footer = QString::fromStdString(line.Text);
     }
+    // Once to count the pages for the footer, once to draw.
+    Pages = Paginate(layout, heights, false);
+    Paginate(layout, heights, true);
   }
 
  private:
@@ -93,10 +81,56 @@ class TSheetPainter {
   QFont Sans, Title, Mono, Key;
   double Width = 0, Height = 0;
   double Y = 0;  // top of the next line on the page
+  int Page = 1, Pages = 1;
+  QString Footer;  // the sheet's number
 
-  void NewPage() {
-    Writer.newPage();
+  // Lays the lines out on pages, drawing them when paint; returns the number of pages.
+  int Paginate(const std::vector<TSheetLine>& layout, const std::vector<double>& heights,
+               bool paint) {
+    Page = 1;
     Y = 0;
+    if (paint) DrawFooter();
+    int group = -1;
+    for (size_t i = 0; i < layout.size(); ++i) {
+      const TSheetLine& line = layout[i];
+      if (line.Kind == TSheetLineKind::NewPage) {
+        NewPage(paint);
+        group = line.Group;
+        continue;
+      }
+      if (line.Group != group) {
+        group = line.Group;
+        double total = 0;
+        for (size_t k = i; k < layout.size() && layout[k].Group == group; ++k)
+          total += heights[k];
+        if (Y + total > Height && total <= Height && Y > 0) NewPage(paint);
+      }
+      if (Y + heights[i] > Height && Y > 0) NewPage(paint);
+      if (paint) DrawLine(line);
+      Y += heights[i];
+    }
+    return Page;
+  }
+
+  void NewPage(bool paint) {
+    ++Page;
+    Y = 0;
+    if (!paint) return;
+    Writer.newPage();
+    DrawFooter();
+  }
+
+  // "Nummer: S · Seite p von n" at the foot of the page, so that loose pages find their sheet.
+  void DrawFooter() {
+    QFont font = Sans;
+    font.setPointSizeF(8);
+    const QFontMetricsF metrics(font, &Writer);
+    Painter.setFont(font);
+    Painter.setPen(QColor(90, 90, 90));
+    const QString text = (Footer.isEmpty() ? QString() : Footer + QStringLiteral(" · ")) +
+                         QStringLiteral("Seite %1 von %2").arg(Page).arg(Pages);
+    Painter.drawText(QPointF(Width - metrics.horizontalAdvance(text), Height + kFooterMm * Mm),
+                     text);
   }
 
   const QFont& FontOf(const TSheetLine& line) const {

@@ -47,6 +47,11 @@ TPdfText PdfText(const fs::path& pdf) {
   return text;
 }
 
+// "Nummer: S · Seite p von n", at the foot of every page.
+bool IsFooter(const std::string& line, const std::string& seed) {
+  return std::regex_match(line, std::regex("Nummer: " + seed + " · Seite [0-9]+ von [0-9]+"));
+}
+
 // "12.   term" lines: a task on the sheet, or the first line of its solution in the key.
 const std::regex kNumbered(R"(^\s*(\d+)\.\s+(\S.*?)\s*$)");
 
@@ -96,6 +101,12 @@ TEST(CliSheetPdf, ShowsFieldsTasksInOrderAndTheKeyAfterAPageBreak) {
     for (const char* field : {"Name:", "Klasse:", "Datum:", ("Nummer: " + seed).c_str()})
       EXPECT_NE(first.find(field), std::string::npos) << field;
 
+    for (size_t p = 0; p < text.Pages.size(); ++p) {
+      const std::string footer = "Nummer: " + seed + " · Seite " + std::to_string(p + 1) + " von " +
+                                 std::to_string(text.Pages.size());
+      EXPECT_NE(text.Pages[p].find(footer), std::string::npos) << footer;
+    }
+
     size_t key = 0;
     for (; key < text.Pages.size(); ++key) {
       if (text.Pages[key].find("Lösungen") != std::string::npos) break;
@@ -127,7 +138,7 @@ TEST(CliSheetPdf, ShowsFieldsTasksInOrderAndTheKeyAfterAPageBreak) {
           title = true;
           continue;
         }
-        if (trimmed == "Nummer: " + seed) continue;
+        if (trimmed == "Nummer: " + seed || IsFooter(trimmed, seed)) continue;
         if (std::regex_match(line, m, kNumbered)) {
           EXPECT_EQ(m[1].str(), std::to_string(solutions.size() + 1)) << line;
           solutions.push_back({m[2].str()});
