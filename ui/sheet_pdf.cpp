@@ -25,22 +25,46 @@ constexpr double kFieldsMm = 14.0;   // the row of Name, Klasse, Datum
 constexpr double kFooterMm = 6.0;    // below the last line: the sheet's number and the page
 
 // The pieces of text that fit width, broken after the last blank that fits, else anywhere:
-// nothing is cut.
+// nothing is cut. Each piece is found by doubling and then halving its length, so that a
+// long line costs a few measurements of each piece rather than of the rest of the line.
 QStringList Wrap(const QString& text, const QFontMetricsF& metrics, double width) {
+  const QStringView all(text);
+  const auto fits = [&](qsizetype start, qsizetype length) {
+    return metrics.horizontalAdvance(all.mid(start, length).toString()) <= width;
+  };
   QStringList pieces;
-  QString rest = text;
-  while (metrics.horizontalAdvance(rest) > width && rest.size() > 1) {
-    qsizetype fit = 1;
-    while (fit < rest.size() && metrics.horizontalAdvance(rest.left(fit + 1)) <= width)
-      ++fit;
-    const qsizetype blank = rest.lastIndexOf(u' ', fit);
+  qsizetype start = 0;
+  for (;;) {
+    const qsizetype rest = all.size() - start;
+    qsizetype fit = 1, tooLong = 2;  // fit fits (or is one character), tooLong does not
+    while (tooLong <= rest && fits(start, tooLong)) {
+      fit = tooLong;
+      tooLong *= 2;
+    }
+    if (tooLong > rest) {
+      if (fits(start, rest)) break;
+      tooLong = rest;
+    }
+    while (tooLong - fit > 1) {
+      const qsizetype middle = fit + (tooLong - fit) / 2;
+      (fits(start, middle) ? fit : tooLong) = middle;
+    }
+    const qsizetype blank = all.mid(start, fit + 1).lastIndexOf(u' ');
     const qsizetype cut = blank > 0 ? blank + 1 : fit;
-    pieces << rest.left(cut).trimmed();
-    rest = rest.mid(cut);
+    pieces << all.mid(start, cut).trimmed().toString();
+    start += cut;
   }
-  pieces << rest;
+  pieces << all.mid(start).toString();
   return pieces;
 }
+
+// One row of the page: a piece of a line's text, or a ruled line, or the fields.
+struct TRow {
+  const TSheetLine* Line = nullptr;
+  QString Text;        // the piece of the line's text
+  bool First = false;  // the line's first row: it carries the label and the gap above
+  double Height = 0;
+};
 
 class TSheetPainter {
  public:
@@ -63,15 +87,15 @@ class TSheetPainter {
   }
 
   void Draw(const std::vector<TSheetLine>& layout) {
-    std::vector<double> heights;
+    std::vector<TRow> rows;
     for (const TSheetLine& line : layout) {
-      heights.push_back(HeightOf(line));
+      AddRows(line, rows);
       if (line.Kind == TSheetLineKind::Number && Footer.isEmpty())
         Footer = QString::fromStdString(line.Text);
     }
     // Once to count the pages for the footer, once to draw.
-    Pages = Paginate(layout, heights, false);
-    Paginate(layout, heights, true);
+    Pages = Paginate(rows, false);
+    Paginate(rows, true);
   }
 
  private:
@@ -80,34 +104,91 @@ class TSheetPainter {
   const double Mm;  // device units per millimetre
   QFont Sans, Title, Mono, Key;
   double Width = 0, Height = 0;
-  double Y = 0;  // top of the next line on the page
+  double Y = 0;  // top of the next row on the page
   int Page = 1, Pages = 1;
   QString Footer;  // the sheet's number
 
-  // Lays the lines out on pages, drawing them when paint; returns the number of pages.
-  int Paginate(const std::vector<TSheetLine>& layout, const std::vector<double>& heights,
-               bool paint) {
+  const QFont& FontOf(const TSheetLine& line) const {
+    switch (line.Kind) {
+      case TSheetLineKind::Title:
+      case TSheetLineKind::KeyTitle:
+        return Title;
+      case TSheetLineKind::Task:
+        return Mono;
+      case TSheetLineKind::Solution:
+        return Key;
+      default:
+        return Sans;
+    }
+  }
+
+  static bool Indented(const TSheetLine& line) {
+    return line.Kind == TSheetLineKind::Task || line.Kind == TSheetLineKind::Solution;
+  }
+
+  double GapBefore(const TSheetLine& line) const {
+    if (line.Kind == TSheetLineKind::Task) return kGroupGapMm * Mm;
+    if (line.Kind == TSheetLineKind::Solution && !line.Label.empty()) return kGroupGapMm * Mm;
+    if (line.Kind == TSheetLineKind::Number) return 1.0 * Mm;
+    return 0;
+  }
+
+  double GapAfter(const TSheetLine& line) const {
+    const bool heading = line.Kind == TSheetLineKind::Title ||
+                         line.Kind == TSheetLineKind::KeyTitle ||
+                         line.Kind == TSheetLineKind::Number;
+    return heading ? 3.0 * Mm : 0;
+  }
+
+  void AddRows(const TSheetLine& line, std::vector<TRow>& rows) const {
+    switch (line.Kind) {
+      case TSheetLineKind::NewPage:
+        rows.push_back({&line, {}, true, 0});
+        return;
+      case TSheetLineKind::Ruled:
+        rows.push_back({&line, {}, true, kRuledMm * Mm});
+        return;
+      case TSheetLineKind::Fields:
+        rows.push_back({&line, {}, true, kFieldsMm * Mm});
+        return;
+      default:
+        break;
+    }
+    const QFontMetricsF metrics(FontOf(line), &Writer);
+    const QStringList pieces = Wrap(QString::fromStdString(line.Text), metrics,
+                                    Indented(line) ? Width - kIndentMm * Mm : Width);
+    for (qsizetype k = 0; k < pieces.size(); ++k) {
+      double height = metrics.lineSpacing();
+      if (k == 0) height += GapBefore(line);
+      if (k + 1 == pieces.size()) height += GapAfter(line);
+      rows.push_back({&line, pieces[k], k == 0, height});
+    }
+  }
+
+  // Lays the rows out on pages, drawing them when paint; returns the number of pages. A
+  // group goes to a fresh page when it does not fit the rest of this one but fits a page.
+  int Paginate(const std::vector<TRow>& rows, bool paint) {
     Page = 1;
     Y = 0;
     if (paint) DrawFooter();
     int group = -1;
-    for (size_t i = 0; i < layout.size(); ++i) {
-      const TSheetLine& line = layout[i];
-      if (line.Kind == TSheetLineKind::NewPage) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const TRow& row = rows[i];
+      if (row.Line->Kind == TSheetLineKind::NewPage) {
         NewPage(paint);
-        group = line.Group;
+        group = row.Line->Group;
         continue;
       }
-      if (line.Group != group) {
-        group = line.Group;
+      if (row.Line->Group != group) {
+        group = row.Line->Group;
         double total = 0;
-        for (size_t k = i; k < layout.size() && layout[k].Group == group; ++k)
-          total += heights[k];
-        if (Y + total > Height && total <= Height && Y > 0) NewPage(paint);
+        for (size_t k = i; k < rows.size() && rows[k].Line->Group == group; ++k)
+          total += rows[k].Height;
+        if (Y > 0 && Y + total > Height && total <= Height) NewPage(paint);
       }
-      if (Y + heights[i] > Height && Y > 0) NewPage(paint);
-      if (paint) DrawLine(line);
-      Y += heights[i];
+      if (Y > 0 && Y + row.Height > Height) NewPage(paint);
+      if (paint) DrawRow(row);
+      Y += row.Height;
     }
     return Page;
   }
@@ -133,58 +214,8 @@ class TSheetPainter {
                      text);
   }
 
-  const QFont& FontOf(const TSheetLine& line) const {
-    switch (line.Kind) {
-      case TSheetLineKind::Title:
-      case TSheetLineKind::KeyTitle:
-        return Title;
-      case TSheetLineKind::Task:
-        return Mono;
-      case TSheetLineKind::Solution:
-        return Key;
-      default:
-        return Sans;
-    }
-  }
-
-  double TextWidth(const TSheetLine& line) const {
-    const bool indented =
-        line.Kind == TSheetLineKind::Task || line.Kind == TSheetLineKind::Solution;
-    return indented ? Width - kIndentMm * Mm : Width;
-  }
-
-  QStringList Pieces(const TSheetLine& line) const {
-    const QFontMetricsF metrics(FontOf(line), &Writer);
-    return Wrap(QString::fromStdString(line.Text), metrics, TextWidth(line));
-  }
-
-  double GapBefore(const TSheetLine& line) const {
-    if (line.Kind == TSheetLineKind::Task) return kGroupGapMm * Mm;
-    if (line.Kind == TSheetLineKind::Solution && !line.Label.empty()) return kGroupGapMm * Mm;
-    if (line.Kind == TSheetLineKind::Number) return 1.0 * Mm;
-    return 0;
-  }
-
-  double HeightOf(const TSheetLine& line) const {
-    switch (line.Kind) {
-      case TSheetLineKind::NewPage:
-        return 0;
-      case TSheetLineKind::Ruled:
-        return kRuledMm * Mm;
-      case TSheetLineKind::Fields:
-        return kFieldsMm * Mm;
-      default: {
-        const QFontMetricsF metrics(FontOf(line), &Writer);
-        double height = GapBefore(line) + Pieces(line).size() * metrics.lineSpacing();
-        if (line.Kind == TSheetLineKind::Title || line.Kind == TSheetLineKind::KeyTitle)
-          height += 3.0 * Mm;
-        if (line.Kind == TSheetLineKind::Number) height += 3.0 * Mm;
-        return height;
-      }
-    }
-  }
-
-  void DrawLine(const TSheetLine& line) {
+  void DrawRow(const TRow& row) {
+    const TSheetLine& line = *row.Line;
     if (line.Kind == TSheetLineKind::Ruled) {
       const double y = Y + kRuledMm * Mm - 0.5 * Mm;
       Painter.setPen(QPen(QColor(150, 150, 150), 0.25 * Mm));
@@ -196,17 +227,12 @@ class TSheetPainter {
       DrawFields();
       return;
     }
-    const QFont& font = FontOf(line);
-    const QFontMetricsF metrics(font, &Writer);
-    Painter.setFont(font);
-    double baseline = Y + GapBefore(line) + metrics.ascent();
-    const double x = TextWidth(line) < Width ? kIndentMm * Mm : 0;
-    if (!line.Label.empty())
+    const QFontMetricsF metrics(FontOf(line), &Writer);
+    Painter.setFont(FontOf(line));
+    const double baseline = Y + (row.First ? GapBefore(line) : 0) + metrics.ascent();
+    if (row.First && !line.Label.empty())
       Painter.drawText(QPointF(0, baseline), QString::fromStdString(line.Label));
-    for (const QString& piece : Pieces(line)) {
-      Painter.drawText(QPointF(x, baseline), piece);
-      baseline += metrics.lineSpacing();
-    }
+    Painter.drawText(QPointF(Indented(line) ? kIndentMm * Mm : 0, baseline), row.Text);
   }
 
   // "Name: ______  Klasse: ____  Datum: _____" on one row, the lines to write on.

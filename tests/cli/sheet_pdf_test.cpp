@@ -193,6 +193,23 @@ TEST(CliSheetPdf, LeavesOutTheKeyOnRequestAndWrapsALongTitle) {
     EXPECT_TRUE(std::regex_search(all, word)) << i;  // wrapped, never cut
   }
 
+  // A title far longer than a page: wrapped over pages, every letter kept, in a moment.
+  std::string huge;
+  for (int i = 0; i < 8000; ++i)  // within the 128 KiB a shell argument may hold
+    huge += "Wort" + std::to_string(i) + " ";
+  const fs::path long_pdf = dir.Path / "lang.pdf";
+  ASSERT_EQ(RunTerm({"sheet", "--count", "1", "--seed", "2", "--no-key", "--title", huge,
+                     "--output", long_pdf.string()})
+                .Status,
+            0);
+  std::string longText;
+  for (const std::string& page : PdfText(long_pdf).Pages)
+    longText += page;
+  for (const int i : {0, 1, 4000, 7999}) {
+    const std::regex word("Wort" + std::to_string(i) + "(?![0-9])");
+    EXPECT_TRUE(std::regex_search(longText, word)) << i;
+  }
+
   const TTermRun unwritable =
       RunTerm({"sheet", "--count", "2", "--output", (dir.Path / "no/such/dir/x.pdf").string()});
   EXPECT_EQ(unwritable.Status, 2);
