@@ -1,5 +1,6 @@
 // kalvora-term grade: a class's saved work against the tasks of a sheet, as CSV or JSON.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,6 +39,8 @@ bool ReadFile(const std::string& path, std::string& data, std::string& error) {
     return false;
   }
   data.clear();
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && info.st_size > 0) data.reserve(static_cast<size_t>(info.st_size));
   char buffer[1 << 16];
   for (;;) {
     const ssize_t got = read(fd, buffer, sizeof buffer);

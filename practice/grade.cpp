@@ -123,6 +123,14 @@ TGrader::TGrader(std::vector<std::string> sheetTasks)
 
 TGrader::~TGrader() = default;
 
+const std::string& TGrader::KeyOf(const std::string& task) {
+  constexpr size_t kMostKeys = 4096;  // a file of ever new lines must not fill the memory
+  const auto known = Keys.find(task);
+  if (known != Keys.end()) return known->second;
+  if (Keys.size() >= kMostKeys) Keys.clear();
+  return Keys.emplace(task, TaskKey(task)).first->second;
+}
+
 TPupilGrade TGrader::Grade(std::string_view data, const std::string& fileName) {
   std::vector<std::string> all = FileLines(data);
   TPupilGrade grade;
@@ -152,7 +160,7 @@ TPupilGrade TGrader::Grade(std::string_view data, const std::string& fileName) {
       row.Detail = !verdict.Rule.empty() ? verdict.Rule : verdict.Operation;
     }
     const std::string& task = lines[check.First];
-    const std::string key = TaskKey(task);
+    const std::string key = KeyOf(task);
     const auto numbers = Numbers.find(key);
     if (numbers == Numbers.end()) {
       row.Task = std::string(Trim(task));
@@ -211,9 +219,12 @@ std::string CsvRow(const std::string& pupil, const TGradeRow& row) {
       row.Reason,
       row.Detail,
   };
-  for (const std::string& field : fields)
-    line += "," + CsvField(field);
-  return line + "\n";
+  for (const std::string& field : fields) {
+    line += ',';
+    line += CsvField(field);
+  }
+  line += '\n';
+  return line;
 }
 
 std::string SummaryCsv(const std::vector<TPupilGrade>& pupils) {
@@ -221,9 +232,11 @@ std::string SummaryCsv(const std::vector<TPupilGrade>& pupils) {
   std::map<std::string, size_t> mistakes;
   for (const TPupilGrade& pupil : pupils) {
     text += CsvField(pupil.Pupil);
-    for (const size_t count : pupil.Counts)
-      text += "," + std::to_string(count);
-    text += "\n";
+    for (const size_t count : pupil.Counts) {
+      text += ',';
+      text += std::to_string(count);
+    }
+    text += '\n';
     for (const auto& [reason, count] : pupil.Mistakes)
       mistakes[reason] += count;
   }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "practice/check.h"
@@ -79,6 +80,9 @@ class TGrader {
  private:
   std::vector<std::string> Tasks;
   std::map<std::string, std::vector<size_t>> Numbers;  // TaskKey -> indices into Tasks
+  // The keys of task lines met before: a class writes the same tasks again and again.
+  std::unordered_map<std::string, std::string> Keys;
+  const std::string& KeyOf(const std::string& task);
   std::unique_ptr<TStepChecker> Checker;
 };
 
