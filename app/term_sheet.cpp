@@ -2,6 +2,8 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -86,10 +88,14 @@ int RunSheet(const TSheetArgs& args) {
     std::cout << text << std::flush;
     return kExitOk;
   }
+  errno = 0;
   std::ofstream out(args.Output, std::ios::binary | std::ios::trunc);
   out << text;
   out.close();
-  if (!out) return Fail("cannot write " + args.Output);
+  if (!out) {
+    return Fail("cannot write " + args.Output +
+                (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()));
+  }
   return kExitOk;
 }
 

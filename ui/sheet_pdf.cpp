@@ -288,12 +288,12 @@ bool WriteSheetPdf(const std::vector<TSheetLine>& layout, const std::string& pat
   }
   QPainter painter;
   if (!painter.begin(&writer)) {
-    error = "Die Datei kann nicht geschrieben werden.";
+    error = "cannot write the file";
     return false;
   }
   TSheetPainter(writer, painter).Draw(layout);
   if (!painter.end()) {
-    error = "Die Datei kann nicht geschrieben werden.";
+    error = "cannot write the file";
     return false;
   }
   return true;

@@ -11,7 +11,8 @@
 namespace kalvora {
 
 // Draws layout into a PDF at path. Lines too wide for the page are wrapped, never cut.
-// False with a German reason in error when the file cannot be written.
+// False with the reason in error (for kalvora-term's standard error) when the file cannot
+// be written.
 bool WriteSheetPdf(const std::vector<TSheetLine>& layout, const std::string& path,
                    std::string& error);
 
