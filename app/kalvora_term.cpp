@@ -1,6 +1,7 @@
 // kalvora-term: the command-line front of the Term engine and the calculation step.
 // Its JSON output is a contract that outside scripts rely on.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <iostream>
@@ -15,6 +16,7 @@
 #include "practice/check.h"
 #include "practice/grade.h"
 #include "practice/sheet.h"
+#include "practice/hint.h"
 #include "practice/tasks.h"
 #include "practice/text_lines.h"
 #include "step/calc_step.h"
@@ -153,6 +155,10 @@ Json BlockJson(const TBlockCheck& check) {
         line["expected"] = v.Expected;
         line["given"] = v.Given;
       }
+      if (v.Reason == TWrongReason::Order && !v.Rule.empty()) {
+        line["operation"] = Text(v.Operation);
+        line["rule"] = Text(v.Rule);
+      }
     }
     verdicts.push_back(line);
   }
@@ -179,12 +185,42 @@ int CheckBlocks(const std::vector<std::string>& lines) {
   return status;
 }
 
+// One block's hint: every field at every stage, only the message is the stage's.
+Json HintJson(const THint& hint) {
+  Json values = Json::array();
+  for (const int32_t value : hint.Values)
+    values.push_back(value);
+  Json operations = Json::array();
+  for (const std::string& operation : hint.Operations)
+    operations.push_back(Text(operation));
+  return {{"line", hint.HasTerm ? Json(hint.Line - hint.First + 1) : Json(nullptr)},
+          {"term", hint.HasTerm ? Text(hint.Term) : Json(nullptr)},
+          {"operations", operations},
+          {"values", values},
+          {"rule", hint.Rule.empty() ? Json(nullptr) : Text(hint.Rule)},
+          {"next", hint.Next.empty() ? Json(nullptr) : Text(hint.Next)},
+          {"finished", hint.Finished},
+          {"message", Text(hint.Message)}};
+}
+
+// A hint for every block of lines, one object per block.
+int HintBlocks(const std::vector<std::string>& lines, int stage) {
+  for (size_t i = 0; i < lines.size();) {
+    if (IsBlankLine(lines[i])) {
+      ++i;
+      continue;
+    }
+    const THint hint = HintAt(lines, {}, i, stage, "x", "y");
+    std::cout << HintJson(hint).dump() << '\n';
+    i = std::max(hint.End, i + 1);
+  }
+  std::cout.flush();
+  return kExitOk;
+}
+
+// Standard input's lines for check: a byte-order mark and Windows line ends do not count.
 std::vector<std::string> StandardInputLines() {
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(std::cin, line))
-    lines.push_back(line);
-  return lines;
+  return SplitLines(ReadAll(std::cin));
 }
 
 // The help's list of the error kinds that compile and run report by number.
@@ -218,9 +254,9 @@ int main(int argc, char** argv) {
       "kalvora-term: the Kalvora term engine on the command line.\n"
       "TERM is one term, or \"-\" to read one term per line from standard input.\n"
       "A term or line that begins with \"-\" follows \"--\", as in: kalvora-term run -- -2*3\n"
-      "Exit status: 0 all terms fine (check: no line wrong), 1 a term had an error (check: a\n"
-      "line is wrong), 2 bad arguments (sheet, grade: also a file that cannot be written or\n"
-      "read).\n" +
+      "Exit status: 0 all terms fine (check: no line wrong; hint: always), 1 a term had an\n"
+      "error (check: a line is wrong), 2 bad arguments (sheet, grade: also a file that cannot\n"
+      "be written or read).\n" +
           ErrorKinds(),
       "kalvora-term"};
   app.set_version_flag("--version", "kalvora-term " KALVORA_VERSION);
@@ -278,6 +314,17 @@ int main(int argc, char** argv) {
 
   const TTermCommand sheet = AddSheetCommand(app);
   const TTermCommand grade = AddGradeCommand(app);
+  int stage = kFirstHintStage;
+  std::vector<std::string> hintLines;
+  CLI::App* hint = app.add_subcommand(
+      "hint", "Help for the next step of a block of LINEs, from its last right line");
+  hint->add_option("--stage", stage, "1 what comes next and why, 2 the values, 3 the next line")
+      ->check(CLI::Range(kFirstHintStage, kLastHintStage))
+      ->capture_default_str();
+  hint->add_option("LINE", hintLines,
+                   "The block's lines, or - to read blocks separated by empty lines from "
+                   "standard input")
+      ->required();
 
   try {
     app.parse(argc, argv);
@@ -306,6 +353,12 @@ int main(int argc, char** argv) {
   if (task->parsed()) {
     return PrintTasks(level, count,
                       seedOption->count() ? std::optional<uint64_t>(seed) : std::nullopt);
+  }
+  if (hint->parsed()) {
+    return HintBlocks(hintLines == std::vector<std::string>{"-"}
+                          ? WithoutComments(StandardInputLines())
+                          : hintLines,
+                      stage);
   }
   if (check->parsed()) {
     // Comment lines (a name at the top of a block) are dropped before blocks are found.

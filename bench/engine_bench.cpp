@@ -20,7 +20,12 @@
 #include "bench/bench_terms.h"
 #include "engine/term_engine.h"
 #include "practice/check.h"
+#include "practice/hint.h"
 #include "step/calc_step.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // --- Counting allocator -------------------------------------------------------------------
 // Every operator new of the process goes through here; the figures below read the counter
@@ -174,6 +179,58 @@ std::vector<TCheckBlock> CheckBlocks(int count) {
   return {products, sums};
 }
 
+// Blocks of two lines of about a megabyte each: a chain of 250,000 operations, 300,000
+// nested brackets and 200,000 nested negations, the second line a right step.
+std::vector<TCheckBlock> MegabyteBlocks() {
+  std::string chain;
+  std::string chainStep;
+  for (int i = 0; i < 125000; ++i) {
+    chain += i ? "+123*45" : "123*45";
+    chainStep += i ? "+5535" : "5535";
+  }
+  std::string negations;
+  std::string negationsStep;
+  for (int i = 0; i < 200000; ++i) {
+    negations += "-(";
+    negationsStep += "-(";
+  }
+  negations += "1+2" + std::string(200000, ')');
+  negationsStep += "3" + std::string(200000, ')');
+  return {
+      {"2 lines of ~1 MB: a chain of 250,000 operations", {chain, chainStep}},
+      {"2 lines of ~600 KB: 300,000 nested brackets",
+       {std::string(300000, '(') + "1+2" + std::string(300000, ')'),
+        std::string(300000, '(') + "3" + std::string(300000, ')')}},
+      {"2 lines of ~600 KB: 200,000 nested negations", {negations, negationsStep}},
+  };
+}
+
+// The peak memory of checking lines once, in a child process of its own (its baseline is
+// this process's memory when it forks, so the figure is an upper bound); -1 when unknown.
+double PeakCheckMegabytes(const std::vector<std::string>& lines) {
+  int pipe[2];
+  if (::pipe(pipe) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe[0]);
+    {
+      TStepChecker checker;
+      benchmark::DoNotOptimize(checker.CheckBlockAt(lines, 0, "x", "y"));
+    }
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const long kilobytes = usage.ru_maxrss;
+    const ssize_t written = ::write(pipe[1], &kilobytes, sizeof kilobytes);
+    ::_exit(written == sizeof kilobytes ? 0 : 1);
+  }
+  ::close(pipe[1]);
+  long kilobytes = -1;
+  const bool read = child > 0 && ::read(pipe[0], &kilobytes, sizeof kilobytes) == sizeof kilobytes;
+  ::close(pipe[0]);
+  if (child > 0) ::waitpid(child, nullptr, 0);
+  return read ? static_cast<double>(kilobytes) / 1024.0 : -1;
+}
+
 // A window keeps its checker; the first check of a fresh one also claims its memory.
 void Check(benchmark::State& state, const std::vector<std::string>& lines, bool kept) {
   TStepChecker checker;
@@ -190,6 +247,13 @@ void Check(benchmark::State& state, const std::vector<std::string>& lines, bool 
       benchmark::DoNotOptimize(CheckBlockAt(lines, 0, "x", "y"));
     }
   }
+}
+
+// The hint of "&Tipp" on a one-line block, stage 3 (every field is made at every stage).
+void Hint(benchmark::State& state, const std::string& line) {
+  const std::vector<std::string> lines = {line};
+  for (auto _ : state)
+    benchmark::DoNotOptimize(HintAt(lines, {}, 0, 3, "x", "y"));
 }
 
 // --- Collecting the figures ---------------------------------------------------------------------
@@ -321,6 +385,29 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Measured before the other benchmarks fill this process's memory.
+  const std::vector<TCheckBlock> megabyteBlocks = MegabyteBlocks();
+  std::vector<double> megabytePeaks;
+  for (const TCheckBlock& block : megabyteBlocks)
+    megabytePeaks.push_back(PeakCheckMegabytes(block.Lines));
+  for (const TCheckBlock& block : megabyteBlocks) {
+    benchmark::RegisterBenchmark(("check_megabyte/" + block.Label).c_str(),
+                                 [&block](benchmark::State& s) { Check(s, block.Lines, false); })
+        ->Iterations(3)
+        ->Repetitions(1);
+  }
+
+  const std::vector<TBenchTerm> hintLines = {
+      {"an ordinary line: 6+7*9+10-2*3", "6+7*9+10-2*3"},
+      {megabyteBlocks[0].Label.substr(11), megabyteBlocks[0].Lines[0]},
+  };
+  for (const TBenchTerm& line : hintLines) {
+    benchmark::RegisterBenchmark(("hint/" + line.Label).c_str(),
+                                 [&line](benchmark::State& s) { Hint(s, line.Text); })
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
+  }
+
   TCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
 
@@ -363,6 +450,27 @@ int main(int argc, char** argv) {
                : "practice check per line (fresh checker)",
           block.Label, Duration(perLine), "-", "-", "< 10 ms", perLine < 10e6);
     }
+  }
+
+  for (size_t i = 0; i < megabyteBlocks.size(); ++i) {
+    const TCheckBlock& block = megabyteBlocks[i];
+    const double ours = collector.Get("check_megabyte/" + block.Label);
+    if (ours >= 0) {
+      Row("practice check, whole block", block.Label, Duration(ours), "-", "-", "< 1 s",
+          ours < 1e9);
+    }
+    char figure[32];
+    std::snprintf(figure, sizeof figure, "%.0f MB", megabytePeaks[i]);
+    Row("practice check, peak memory", block.Label, figure, "-", "-", "< 300 MB",
+        megabytePeaks[i] >= 0 && megabytePeaks[i] < 300);
+  }
+
+  for (const TBenchTerm& line : hintLines) {
+    const double ours = collector.Get("hint/" + line.Label);
+    if (ours < 0) continue;
+    const bool megabyte = line.Text.size() > 1000;
+    Row("hint (Tipp), whole block", line.Label, Duration(ours), "-", "-",
+        megabyte ? "< 1 s" : "< 10 ms", ours < (megabyte ? 1e9 : 1e7));
   }
 
   // Allocations are counted, not timed: they do not depend on the filter.

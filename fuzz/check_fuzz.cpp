@@ -1,7 +1,9 @@
-// Fuzz target: the practice check on arbitrary lines. Besides staying within bounds and
-// time, its verdicts must hang together (one per line of the block, nothing checked after
-// the first wrong line, a message for every wrong one), and the lines that the step button
-// writes for the input's first line must be judged right.
+// Fuzz target: the practice check on arbitrary lines, with and without the roles of the
+// lines. Besides staying within bounds and time, its verdicts must hang together (one per
+// line of the block, nothing checked after the first wrong line, a message for every wrong
+// one, a named pair with one of the two rules, the program's lines never judged), and the
+// lines that the step button writes for the input's first line must be judged right.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,37 +11,92 @@
 
 #include "fuzz_check.h"
 #include "practice/check.h"
+#include "practice/hint.h"
 #include "step/plain_window.h"
 
 using namespace kalvora;
 
 namespace {
 
-void CheckVerdicts(const std::vector<std::string>& lines, size_t caret) {
-  const TBlockCheck check = CheckBlockAt(lines, caret, "x", "y");
+// One verdict against its line and the rules that hold for every kind.
+void CheckVerdict(const TLineVerdict& v, const std::string& line, TLineRole role, bool first,
+                  bool& wrongSeen) {
+  FUZZ_REQUIRE((v.Kind == TLineKind::Blank) == IsBlankLine(line));
+  if (v.Kind == TLineKind::Blank) return;
+  FUZZ_REQUIRE((v.Kind == TLineKind::Unchecked) == wrongSeen);
+  FUZZ_REQUIRE((v.Kind == TLineKind::Wrong) == (v.Reason != TWrongReason::None));
+  FUZZ_REQUIRE(v.Kind != TLineKind::Shown || (role == TLineRole::Shown && !first));
+  FUZZ_REQUIRE(first ? (v.Kind == TLineKind::Task || v.Kind == TLineKind::Wrong)
+                     : v.Kind != TLineKind::Task);
+  if (v.Kind == TLineKind::Wrong) {
+    FUZZ_REQUIRE(!v.Message.empty());
+    wrongSeen = true;
+  }
+  if (v.Reason == TWrongReason::Value) {
+    FUZZ_REQUIRE(v.Expected != v.Given && !v.Operation.empty());
+  }
+  // An early pair names two numbers and an operator, and one of the two rules.
+  if (!v.Rule.empty()) {
+    FUZZ_REQUIRE(v.Reason == TWrongReason::Order && v.Operation.size() >= 3);
+    FUZZ_REQUIRE(v.Rule == "Punkt vor Strich" || v.Rule == "von links nach rechts");
+  }
+}
+
+void CheckVerdicts(const std::vector<std::string>& lines, const std::vector<TLineRole>& roles,
+                   size_t caret) {
+  const TBlockCheck check = CheckBlockAt(lines, roles, caret, "x", "y");
   FUZZ_REQUIRE(!check.Message.empty());
   FUZZ_REQUIRE(check.Warning == check.FirstWrong.has_value());
   const size_t count = check.Verdicts.size();
   if (count == 0) return;
-  // The block is a run of non-blank lines between blank ones.
   FUZZ_REQUIRE(check.First + count <= lines.size());
-  FUZZ_REQUIRE(check.First == 0 || IsBlankLine(lines[check.First - 1]));
-  FUZZ_REQUIRE(check.First + count == lines.size() || IsBlankLine(lines[check.First + count]));
+  FUZZ_REQUIRE(!IsBlankLine(lines[check.First]) && !IsBlankLine(lines[check.First + count - 1]));
+  if (roles.empty()) {
+    // Without roles the block is a run of non-blank lines between blank ones.
+    FUZZ_REQUIRE(check.First == 0 || IsBlankLine(lines[check.First - 1]));
+    FUZZ_REQUIRE(check.First + count == lines.size() || IsBlankLine(lines[check.First + count]));
+  }
   bool wrongSeen = false;
+  bool first = true;
   for (size_t i = 0; i < count; ++i) {
+    const size_t line = check.First + i;
     const TLineVerdict& v = check.Verdicts[i];
-    FUZZ_REQUIRE(!IsBlankLine(lines[check.First + i]));
-    FUZZ_REQUIRE((v.Kind == TLineKind::Unchecked) == wrongSeen);
-    FUZZ_REQUIRE((v.Kind == TLineKind::Wrong) == (v.Reason != TWrongReason::None));
-    if (v.Kind == TLineKind::Wrong) {
-      FUZZ_REQUIRE(check.FirstWrong == check.First + i);
-      FUZZ_REQUIRE(!v.Message.empty());
-      wrongSeen = true;
-    }
-    if (v.Reason == TWrongReason::Value) FUZZ_REQUIRE(v.Expected != v.Given);
+    const bool wasWrong = wrongSeen;
+    CheckVerdict(v, lines[line], i < roles.size() ? roles[line] : TLineRole::Pupil,
+                 first && v.Kind != TLineKind::Remark && v.Kind != TLineKind::Blank, wrongSeen);
+    if (v.Kind == TLineKind::Wrong && !wasWrong) FUZZ_REQUIRE(check.FirstWrong == line);
+    if (v.Kind != TLineKind::Remark && v.Kind != TLineKind::Blank) first = false;
   }
   FUZZ_REQUIRE(wrongSeen == check.FirstWrong.has_value());
   FUZZ_REQUIRE(!check.Finished || (!wrongSeen && !check.Result.empty()));
+  FUZZ_REQUIRE(check.Shown ==
+               std::any_of(check.Verdicts.begin(), check.Verdicts.end(),
+                           [](const TLineVerdict& v) { return v.Kind == TLineKind::Shown; }));
+}
+
+// The hint of the block at caret, at each stage: its next line is a step after the last
+// right line (unless a NUL byte, where the compiler ends a term, makes the step write a
+// line it cannot read back).
+void CheckHint(const std::vector<std::string>& lines, const std::vector<TLineRole>& roles,
+               size_t caret, bool nul) {
+  for (int stage = kFirstHintStage; stage <= kLastHintStage; ++stage) {
+    const THint hint = HintAt(lines, roles, caret, stage, "x", "y");
+    FUZZ_REQUIRE(!hint.Message.empty());
+    FUZZ_REQUIRE(hint.Values.size() <= hint.Operations.size());
+    if (!hint.HasTerm) continue;
+    FUZZ_REQUIRE(hint.First <= hint.Line && hint.Line < hint.End);
+    FUZZ_REQUIRE(!hint.Finished || (hint.Operations.empty() && hint.Next.empty()));
+    if (hint.Next.empty() || nul) continue;
+    std::vector<std::string> block(lines.begin() + static_cast<ptrdiff_t>(hint.First),
+                                   lines.begin() + static_cast<ptrdiff_t>(hint.Line) + 1);
+    block.push_back(hint.Next);
+    std::vector<TLineRole> blockRoles;
+    for (size_t i = hint.First; i < hint.First + block.size() - 1 && i < roles.size(); ++i)
+      blockRoles.push_back(roles[i]);
+    blockRoles.resize(block.size(), TLineRole::Pupil);
+    const TBlockCheck check = CheckBlockAt(block, blockRoles, 0, "x", "y");
+    FUZZ_REQUIRE(check.Verdicts.back().Kind == TLineKind::Step);
+  }
 }
 
 // The lines the step writes for term, clicked until it stops, judged as a block.
@@ -57,8 +114,18 @@ void CheckStepLines(const std::string& term) {
     }
     if (click.Outcome.End == TStepEnd::Fault || click.Term == before) break;
   }
-  const TBlockCheck check = CheckBlockAt(window.Lines, 0, "x", "y");
+  // A click that computes nothing records the term again; that line, unchanged, is dropped.
+  std::vector<std::string> lines;
+  for (const std::string& line : window.Lines) {
+    if (lines.empty() || line != lines.back()) lines.push_back(line);
+  }
+  const TBlockCheck check = CheckBlockAt(lines, 0, "x", "y");
   FUZZ_REQUIRE(!check.FirstWrong);
+  // The same lines with every one after the task shown by the program: nothing is judged.
+  std::vector<TLineRole> roles(lines.size(), TLineRole::Shown);
+  roles[0] = TLineRole::Task;
+  const TBlockCheck shown = CheckBlockAt(lines, roles, 0, "x", "y");
+  FUZZ_REQUIRE(!shown.FirstWrong && shown.GeneratedTask);
 }
 
 }  // namespace
@@ -71,7 +138,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
     lines.push_back(text.substr(start, end - start));
   lines.push_back(text.substr(start));
-  CheckVerdicts(lines, data[0] % (lines.size() + 1));
-  if (lines.front().size() <= 300) CheckStepLines(lines.front());
+  const size_t caret = data[0] % (lines.size() + 1);
+  CheckVerdicts(lines, {}, caret);
+  // The same lines with roles drawn from the first byte and each line's length.
+  std::vector<TLineRole> roles;
+  for (size_t i = 0; i < lines.size(); ++i)
+    roles.push_back(static_cast<TLineRole>((data[0] / 7 + i + lines[i].size()) % 3));
+  CheckVerdicts(lines, roles, caret);
+  CheckHint(lines, roles, caret, text.find('\0') != std::string::npos);
+  // The compiler ends a term at a NUL byte, the check's "written as a number" does not: a
+  // done task «0264\0…» that the step still rewrites is no practice.
+  if (lines.front().size() <= 300 && lines.front().find('\0') == std::string::npos) {
+    CheckStepLines(lines.front());
+  }
   return 0;
 }

@@ -8,9 +8,12 @@
 //   // with a warning icon when check.Warning, an information icon otherwise.
 //   // A window keeps a TStepChecker and calls its CheckBlockAt, which is the same check.
 //
-// A block is a run of non-empty lines (a line of blanks counts as empty). Its first line
-// is the task; every later line is judged against the nearest term above it, with the
-// ready operations that one click of the step button computes on that term.
+// A block is a run of non-empty lines (a line of blanks counts as empty); with the roles of
+// the lines, a task line of "&Aufgabe" begins one that runs to the next such line, empty
+// lines inside it skipped. Its first line is the task; every later line of the learner's
+// is judged against the nearest term above it (the task, a line judged right or a line the
+// program wrote), with the ready operations that one click of the step button computes on
+// that term. The rules are numbered in check.cpp.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +26,20 @@
 
 namespace kalvora {
 
-enum class TLineKind : uint8_t { Task, Step, Partial, Remark, Wrong, Unchecked, Rewrite, Shown };
+// Rewrite: a right line that computes nothing (a school rewrite such as «7+(-3)» to «7-3»).
+// Shown: a line the program wrote, not judged. Blank: an empty line inside a block of
+// "&Aufgabe", skipped.
+enum class TLineKind : uint8_t {
+  Task,
+  Step,
+  Partial,
+  Remark,
+  Wrong,
+  Unchecked,
+  Rewrite,
+  Shown,
+  Blank
+};
 
 // Who wrote a line of the step display: the learner, "&Aufgabe" (a task line) or the
 // program's own step ("&Rechenschritt", the last stage of "&Tipp"). The window keeps this
@@ -45,10 +61,11 @@ struct TLineVerdict {
   TLineKind Kind = TLineKind::Unchecked;
   TWrongReason Reason = TWrongReason::None;
   std::string Message;  // why the line is wrong (German)
-  // For TWrongReason::Value: the first wrongly replaced operation as written in the
-  // previous term, its value and the learner's number.
+  // For TWrongReason::Value: the first wrongly replaced operation as the step's working
+  // term writes it, its value and the learner's number. For TWrongReason::Order with a
+  // pair: the pair as the previous line writes it, and the rule it broke.
   std::string Operation;
-  std::string Rule;  // the rule an operation done too early broke, "" when none is named
+  std::string Rule;  // «Punkt vor Strich», «von links nach rechts»; "" when none is named
   int32_t Expected = 0;
   int32_t Given = 0;
 };
@@ -58,7 +75,8 @@ struct TBlockCheck {
   std::vector<TLineVerdict> Verdicts;  // one per line of the block; empty: no block
   std::optional<size_t> FirstWrong;    // a line of the display
   std::string Task;            // the task line with the ignored blanks removed, "" when none
-  bool Finished = false;       // every line right, and the last term a single integer
+  bool Finished = false;       // every line right and the last term a number, unless the task
+                               // was one already
   std::string Result;          // when finished: the result's decimal text
   int Steps = 0;               // lines judged step or partial
   std::string Message;         // the message box's text (German)
@@ -86,6 +104,8 @@ TBlockCheck CheckBlockAt(const std::vector<std::string>& lines, const std::vecto
 // The same, keeping its working memory from one check to the next: a block of long lines
 // needs megabytes of listings, and a window or a command that checks many blocks need not
 // claim them afresh each time.
+struct TStepView;  // practice/check_terms.h
+
 class TStepChecker {
  public:
   TStepChecker();
@@ -99,11 +119,22 @@ class TStepChecker {
                            const std::vector<TLineRole>& roles, size_t caretLine,
                            std::string_view var1, std::string_view var2);
 
+  // After a check, the block's last right term: the one a further line would be judged
+  // against. Its display line, whether it is a number, and what one click does with it
+  // (nullptr when it is a number). Valid until the next check.
+  struct TLastTerm {
+    size_t Line = 0;
+    bool Done = false;
+    const TStepView* View = nullptr;
+  };
+  std::optional<TLastTerm> LastTerm() const;
+
  private:
   struct TMemory;
   std::unique_ptr<TMemory> Memory;
-  void CheckLines(const std::vector<std::string>& lines, size_t first, size_t end,
-                  std::string_view var1, std::string_view var2, TBlockCheck& check);
+  void CheckLines(const std::vector<std::string>& lines, const std::vector<TLineRole>& roles,
+                  size_t first, size_t end, std::string_view var1, std::string_view var2,
+                  TBlockCheck& check);
 };
 
 }  // namespace kalvora

@@ -1,6 +1,7 @@
 #include "practice/check_messages.h"
 
 #include <array>
+#include <string>
 
 namespace kalvora::texts {
 
@@ -17,7 +18,8 @@ const std::string kUnchanged =
     "Hier hat sich nichts verändert: rechne mindestens eine Rechnung aus, die an der Reihe ist.";
 const std::string kOrderUnnamed =
     "Der Wert stimmt, aber hier wurde etwas gerechnet, das noch nicht an der Reihe war.";
-const std::string kChangedUnnamed = "Der Wert des Terms hat sich verändert.";
+const std::string kChanged =
+    "In dieser Zeile hat sich der Wert des Terms verändert. Vergleiche sie mit der Zeile darüber.";
 const std::string kRightSoFar = "Bis hierher richtig.";
 const std::string kNothingToCheck =
     "Hier gibt es nichts zu prüfen. Schreibe eine Aufgabe in eine Zeile (oder hole dir eine mit " +
@@ -31,36 +33,55 @@ std::string Fault(std::string_view operation, std::string_view engineMessage) {
          Quoted(engineMessage) + ".";
 }
 
-std::string NotATerm(int64_t position, std::string_view errorText) {
-  return "Das ist kein gültiger Term: Position " + std::to_string(position) + ", " +
-         std::string(errorText) + ".";
+std::string NotATerm(int64_t position, TCompileError kind) {
+  const std::string at = "In dieser Zeile ";
+  const std::string place = " an Stelle " + std::to_string(position) + " ";
+  switch (kind) {
+    case TCompileError::OperatorExpected:
+      return at + "fehlt" + place + "ein Rechenzeichen (+ - * /).";
+    case TCompileError::CloseBracketExpected:
+      return at + "fehlt" + place + "eine schließende Klammer.";
+    case TCompileError::BracketError:
+      return at + "ist" + place + "eine Klammer " + Quoted(")") + " zu viel.";
+    case TCompileError::OperandExpected:
+      return at + "fehlt" + place + "eine Zahl.";
+    case TCompileError::OpenBracketExpected:
+      return at + "fehlt" + place + "eine Klammer " + Quoted("(") + " nach ABS.";
+    case TCompileError::BadConstant:
+      return at + "ist" + place + "eine Zahl zu groß.";
+    case TCompileError::CodeFull:
+      return "Diese Zeile ist zu lang.";
+    default:
+      return at + "steht" + place + "ein Zeichen, das hier nicht stehen kann.";
+  }
 }
 
-std::string Value(std::string_view operation, int32_t expected, int32_t given) {
-  return std::string(operation) + " ergibt " + std::to_string(expected) + ", nicht " +
-         std::to_string(given) + ".";
+std::string Value(std::string_view operation, int64_t given) {
+  return std::string(operation) + " ergibt nicht " + std::to_string(given) +
+         ". Rechne noch einmal nach.";
+}
+
+const char* RuleName(TRule rule) {
+  return rule == TRule::LeftToRight ? "von links nach rechts" : "Punkt vor Strich";
 }
 
 std::string Order(std::string_view operation, TRule rule) {
-  static constexpr std::array<const char*, 3> kRules = {"von links nach rechts.",
-                                                        "Punkt vor Strich.", "Klammern zuerst."};
-  return std::string(operation) +
-         " ist noch nicht an der Reihe: " + kRules[static_cast<size_t>(rule)];
-}
-
-std::string Changed(int64_t before, int64_t after, std::string_view where) {
-  return "Der Wert des Terms hat sich verändert: vorher " + std::to_string(before) + ", jetzt " +
-         std::to_string(after) + std::string(where) + ".";
-}
-
-std::string ForVariables(std::string_view var1, int64_t x, std::string_view var2, int64_t y) {
-  return " (für " + std::string(var1) + " = " + std::to_string(x) + ", " + std::string(var2) +
-         " = " + std::to_string(y) + ")";
+  return std::string(operation) + " ist noch nicht an der Reihe: " + RuleName(rule) + ".";
 }
 
 std::string Finished(std::string_view result, int steps) {
-  return "Alles richtig! Ergebnis: " + std::string(result) + " (in " + std::to_string(steps) +
-         (steps == 1 ? " Schritt)" : " Schritten)");
+  return Finished(result, steps, 0);
+}
+
+std::string Finished(std::string_view result, int steps, int hints) {
+  std::string text = "Alles richtig! Ergebnis: " + std::string(result) + " (in " +
+                     std::to_string(steps) + (steps == 1 ? " Schritt" : " Schritten");
+  if (hints > 0) text += ", mit " + std::to_string(hints) + (hints == 1 ? " Tipp" : " Tipps");
+  return text + ")";
+}
+
+std::string NothingToCompute(std::string_view number) {
+  return "Hier ist nichts zu rechnen: " + std::string(number) + " ist schon ein Ergebnis.";
 }
 
 std::string NextStep(size_t ready) {
@@ -72,6 +93,58 @@ std::string NextStep(size_t ready) {
 
 std::string RightSoFarButStuck(const std::string& fault) {
   return kRightSoFar + " " + fault;
+}
+
+}  // namespace kalvora::texts
+
+namespace kalvora::texts {
+
+std::string LevelName(int level) {
+  return "Stufe " + std::to_string(level);
+}
+
+std::string LevelChanged(int level) {
+  return "Weiter mit " + LevelName(level) + ".";
+}
+
+namespace {
+
+// «a», «a und b», «a, b und c».
+std::string Listed(const std::vector<std::string>& items) {
+  std::string text;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " und " : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+const std::string kBracketsFirst = "Klammern zuerst";
+const std::string kHintFinished = "Diese Aufgabe ist fertig gerechnet.";
+const std::string kHintNothingToCompute = "Hier lässt sich nichts mehr ausrechnen.";
+
+std::string HintNext(const std::vector<std::string>& operations, std::string_view rule) {
+  std::string text = "Als Nächstes " + std::string(operations.size() == 1 ? "ist " : "sind ") +
+                     Listed(operations) + " an der Reihe";
+  if (!rule.empty()) text += ": " + std::string(rule);
+  return text + ".";
+}
+
+std::string HintValues(const std::vector<std::string>& operations,
+                       const std::vector<int32_t>& values) {
+  std::vector<std::string> items;
+  for (size_t i = 0; i < values.size() && i < operations.size(); ++i)
+    items.push_back(operations[i] + " = " + std::to_string(values[i]));
+  std::string text;
+  for (size_t i = 0; i < items.size(); ++i)
+    text += (i ? ", " : "") + items[i];
+  return text;
+}
+
+std::string HintLine(std::string_view next) {
+  return "So geht es weiter: " + std::string(next);
 }
 
 }  // namespace kalvora::texts

@@ -6,27 +6,50 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "engine/compiler.h"
 
 namespace kalvora::texts {
 
 extern const std::string kAfterEnd;
 extern const std::string kUnchanged;
 extern const std::string kOrderUnnamed;
-extern const std::string kChangedUnnamed;
+extern const std::string kChanged;
 extern const std::string kRightSoFar;
 extern const std::string kNothingToCheck;
 
 // The rule that kept an operation from being ready.
-enum class TRule { LeftToRight, PointBeforeLine, BracketsFirst };
+enum class TRule { LeftToRight, PointBeforeLine };
+
+// The rule's name as a pupil learns it: «von links nach rechts», «Punkt vor Strich».
+const char* RuleName(TRule rule);
 
 std::string Fault(std::string_view operation, std::string_view engineMessage);
-std::string NotATerm(int64_t position, std::string_view errorText);
-std::string Value(std::string_view operation, int32_t expected, int32_t given);
+// A line that is no term, told by what is wrong at position (counted in the line as typed).
+std::string NotATerm(int64_t position, TCompileError kind);
+std::string Value(std::string_view operation, int64_t given);
 std::string Order(std::string_view operation, TRule rule);
-std::string Changed(int64_t before, int64_t after, std::string_view where);
-std::string ForVariables(std::string_view var1, int64_t x, std::string_view var2, int64_t y);
 std::string Finished(std::string_view result, int steps);
+// The same after hints of "&Tipp" in the block: «… (in 2 Schritten, mit 1 Tipp)».
+std::string Finished(std::string_view result, int steps, int hints);
+// A block whose task is a single number already.
+std::string NothingToCompute(std::string_view number);
 std::string NextStep(size_t ready);
 std::string RightSoFarButStuck(const std::string& fault);
+
+// The stages of "&Tipp". operations as C writes them; rule "" when none is named.
+extern const std::string kBracketsFirst;  // «Klammern zuerst»
+std::string HintNext(const std::vector<std::string>& operations, std::string_view rule);
+std::string HintValues(const std::vector<std::string>& operations,
+                       const std::vector<int32_t>& values);
+std::string HintLine(std::string_view next);
+extern const std::string kHintFinished;
+extern const std::string kHintNothingToCompute;
+
+// The level of "&Aufgabe" as the window shows it («Stufe 2»), and the sentence that tells a
+// change of it after a check («Weiter mit Stufe 2.»).
+std::string LevelName(int level);
+std::string LevelChanged(int level);
 
 }  // namespace kalvora::texts

@@ -10,28 +10,26 @@ void TPracticeLevel::Generated(const std::string& task) {
 }
 
 int TPracticeLevel::Checked(const TBlockCheck& check) {
-  int& Current = State_.Current;
-  int& Row = State_.Row;
-  auto& Tasks = State_.Tasks;
-  const int before = Current;
-  if (check.FirstWrong) {
-    Current = std::max(kFirstLevel, Current - 1);
-    Row = 0;
-    return Current - before;
+  const bool wrong = check.FirstWrong.has_value();
+  if (!check.GeneratedTask || (!wrong && !check.Finished)) return 0;
+  // The latest generation of this task, counted once.
+  auto& tasks = State_.Tasks;
+  const auto it = std::find_if(tasks.rbegin(), tasks.rend(),
+                               [&](const auto& task) { return task.first == check.Task; });
+  if (it == tasks.rend()) return 0;
+  const int madeAt = it->second;
+  tasks.erase(std::next(it).base());
+  int& current = State_.Current;
+  if (check.Shown || madeAt != current) return 0;
+  const int before = current;
+  if (wrong) {
+    current = std::max(kFirstLevel, current - 1);
+    State_.Row = 0;
+  } else if (++State_.Row == 2) {
+    current = std::min(kLastLevel, current + 1);
+    State_.Row = 0;
   }
-  if (!check.Finished) return 0;
-  // The latest generation of this task, if it was made at the current level; counted once.
-  for (auto it = Tasks.rbegin(); it != Tasks.rend(); ++it) {
-    if (it->first != check.Task) continue;
-    if (it->second != Current) return 0;
-    Tasks.erase(std::next(it).base());
-    if (++Row == 2) {
-      Current = std::min(kLastLevel, Current + 1);
-      Row = 0;
-    }
-    return Current - before;
-  }
-  return 0;
+  return current - before;
 }
 
 void TPracticeLevel::Restore(TLevelState state) {

@@ -16,11 +16,12 @@ namespace kalvora {
 inline constexpr int kFirstLevel = 1;
 inline constexpr int kLastLevel = 3;
 
-// The level of "&Aufgabe" while the program runs: it starts at 1, goes up one after two
-// finished blocks in a row whose tasks were generated at the current level, and down one
-// after a check that finds a wrong line. Checks of other blocks (a task of the learner's
-// own, one generated at another level, or one already counted) neither count nor break
-// the row.
+// The level of "&Aufgabe" while the program runs: it starts at 1. Every task of "&Aufgabe"
+// counts once, at the first check that finds its block finished or wrong: two finished in a
+// row go up one, a wrong one goes down one. Later checks of the same block, tasks the
+// learner typed, tasks generated at another level and blocks that hold a line the program
+// wrote (a step shown by "&Rechenschritt") move nothing; the last two use their task up.
+// A check that moves nothing does not break the row either.
 // The level's whole state, for keeping it across starts.
 struct TLevelState {
   int Current = kFirstLevel;
@@ -35,7 +36,8 @@ class TPracticeLevel {
   int Level() const { return State_.Current; }
   // "&Aufgabe" produced task at Level().
   void Generated(const std::string& task);
-  // "&Prüfen" produced check. Returns how the level moved: -1, 0 or +1.
+  // "&Prüfen" produced check (its task line's role known: check.GeneratedTask). Returns how
+  // the level moved: -1, 0 or +1; texts::LevelChanged tells it.
   int Checked(const TBlockCheck& check);
 
   const TLevelState& State() const { return State_; }

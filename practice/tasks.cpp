@@ -302,6 +302,78 @@ bool NumbersWithin(const std::string& line, const TLevelBounds& bounds) {
   return true;
 }
 
+// The operators of text at bracket depth 0 of each bracket, in order, each with whether
+// the operand before it is a single number (or bracket) rather than part of a longer run.
+// Level 1 has no brackets, and there the two patterns below read straight off the text.
+struct TPatterns {
+  bool Sum = false;              // a "+" or "-"
+  bool Product = false;          // a "*" or "/"
+  bool PointBeforeLine = false;  // «3+4*5»: a "+" or "-" right before a "*" or "/"
+  bool LeftToRight = false;      // «10-3+2», «24/4*2»: the order of two equals matters
+};
+
+TPatterns PatternsOf(const std::string& text) {
+  TPatterns p;
+  char last = 0;  // the operator before the current operand, 0 after a bracket or the start
+  bool operand = false;
+  for (const char c : text) {
+    if (IsDigit(c)) {
+      operand = true;
+      continue;
+    }
+    if (c == '(' || c == ')') {
+      last = 0;
+      operand = false;
+      continue;
+    }
+    if (!IsOperator(c) || !operand) continue;  // a sign, or a letter of "ABS"
+    const TOperator* op = OperatorOf(c);
+    (op->Rank == kSumRank ? p.Sum : p.Product) = true;
+    if (last != 0) {
+      const int before = OperatorOf(last)->Rank;
+      p.PointBeforeLine |= before == kSumRank && op->Rank == kProductRank;
+      p.LeftToRight |= before == op->Rank && (last == '-' || last == '/');
+    }
+    last = c;
+    operand = false;
+  }
+  return p;
+}
+
+// What a task is asked to show, drawn before it is built: at level 1 every task mixes the
+// two ranks, more than half put "Punkt vor Strich" to work and a third the order from left
+// to right; at level 3 one task in ten may take "ABS" and one in ten a double negation, so
+// that neither crowds out the rest.
+struct TWish {
+  bool PointBeforeLine = false;
+  bool LeftToRight = false;
+  bool Abs = true;
+  bool DoubleNegation = true;
+};
+
+TWish DrawWish(int level, TTaskGenerator& random) {
+  TWish wish;
+  if (level <= 1) {
+    const int64_t r = random.Between(0, 99);
+    wish.PointBeforeLine = r < 55;
+    wish.LeftToRight = r >= 55 && r < 90;
+  } else if (level >= 3) {
+    wish.Abs = random.Between(0, 99) < 10;
+    wish.DoubleNegation = random.Between(0, 99) < 10;
+  }
+  return wish;
+}
+
+bool Fulfils(const std::string& task, int level, const TWish& wish) {
+  if (level <= 1) {
+    const TPatterns p = PatternsOf(task);
+    return p.Sum && p.Product && (!wish.PointBeforeLine || p.PointBeforeLine) &&
+           (!wish.LeftToRight || p.LeftToRight);
+  }
+  if (!wish.Abs && task.find("ABS") != std::string::npos) return false;
+  return wish.DoubleNegation || task.find("-(-") == std::string::npos;
+}
+
 }  // namespace
 
 const TLevelBounds& LevelBounds(int level) {
@@ -341,6 +413,7 @@ int64_t TTaskGenerator::Between(int64_t low, int64_t high) {
 
 std::string TTaskGenerator::Next(int level) {
   const TLevelBounds& bounds = LevelBounds(level);
+  const TWish wish = DrawWish(level, *this);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     TBuilder builder(*this, bounds);
     const int ops = static_cast<int>(Between(bounds.MinOperations, bounds.MaxOperations));
@@ -353,6 +426,7 @@ std::string TTaskGenerator::Next(int level) {
     const int nesting = Nesting(task);
     if (nesting > bounds.MaxNesting || (bounds.Brackets && nesting == 0)) continue;
     if (bounds.Integers && !builder.UsesIntegers()) continue;
+    if (!Fulfils(task, level, wish)) continue;
     if (task == Last || !SolvesCleanly(task, bounds)) continue;
     Last = task;
     return task;

@@ -123,6 +123,60 @@ TEvaluation Evaluate(const TReadyOperation& op) {
   }
 }
 
+namespace {
+
+TExactValue CombineExact(uint8_t op, int64_t a, int64_t b) {
+  TExactValue r;
+  bool overflow = false;
+  switch (op) {
+    case opAdd:
+      overflow = __builtin_add_overflow(a, b, &r.Value);
+      break;
+    case opSub:
+      overflow = __builtin_sub_overflow(a, b, &r.Value);
+      break;
+    case opMul:
+      overflow = __builtin_mul_overflow(a, b, &r.Value);
+      break;
+    case opDiv:
+      if (b == 0) return {TExactValue::DivisionByZero};
+      overflow = a == std::numeric_limits<int64_t>::min() && b == -1;
+      if (!overflow) r.Value = a / b;
+      break;
+    default:  // opNeg, opAbs: b unused
+      overflow = a == std::numeric_limits<int64_t>::min();
+      if (!overflow) r.Value = op == opNeg || a < 0 ? -a : a;
+  }
+  return overflow ? TExactValue{TExactValue::Overflow} : r;
+}
+
+}  // namespace
+
+TExactValue ExactValue(const TListing& listing, int64_t x, int64_t y,
+                       std::vector<TExactValue>& stack) {
+  stack.clear();
+  for (int32_t i = 0; i < listing.Count(); ++i) {
+    const TListingEntry& e = listing[i];
+    if (e.IsConst) {
+      stack.push_back({TExactValue::Number, e.Value});
+      continue;
+    }
+    if (e.Op == opPush) continue;  // its constant is the next entry
+    if (e.Op == opStop) break;
+    if (e.Op == opLoadVar1 || e.Op == opLoadVar2) {
+      stack.push_back({TExactValue::Number, e.Op == opLoadVar1 ? x : y});
+      continue;
+    }
+    const bool unary = e.Op == opNeg || e.Op == opAbs;
+    if (stack.size() < (unary ? 1u : 2u)) return {TExactValue::Overflow};  // no term
+    const int64_t b = unary ? 0 : stack.back().Value;
+    if (!unary) stack.pop_back();
+    stack.back() = CombineExact(e.Op, stack.back().Value, b);
+    if (stack.back().State != TExactValue::Number) return stack.back();
+  }
+  return stack.size() == 1 ? stack.back() : TExactValue{TExactValue::Overflow};
+}
+
 TSimplification Simplify(const TCompileResult& compiled, const std::string& term,
                          const std::string& bracketed, std::vector<TComputedOperation>* computed) {
   // After a compile error the term is not simplified, only bracketed once more.

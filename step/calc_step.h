@@ -64,6 +64,21 @@ struct TEvaluation {
 };
 TEvaluation Evaluate(const TReadyOperation& op);
 
+// The exact value of a whole term, as the practice check compares two terms: 64-bit
+// integers, division truncating toward zero, the variables given. Three overflow rules live
+// side by side here, one per purpose: the stack machine wraps at 32 bits (RunCode, as the
+// original program computed); the step faults outside 32 bits (Evaluate above, the pupil is
+// told); the check compares exactly and takes a value beyond 64 bits for no value at all
+// (State Overflow), so that no wrapped number ever makes two terms look equal.
+struct TExactValue {
+  enum TState : uint8_t { Number, DivisionByZero, Overflow } State = Number;
+  int64_t Value = 0;
+  bool operator==(const TExactValue&) const = default;
+};
+// The first fault met in the listing's order ends the computation. stack is scratch.
+TExactValue ExactValue(const TListing& listing, int64_t x, int64_t y,
+                       std::vector<TExactValue>& stack);
+
 // A ready operation as a click computes it: where FindReadyOperation found it in the
 // listing, what it is, and its value or fault.
 struct TComputedOperation {

@@ -439,6 +439,10 @@ json WorkedBlockJson(const kalvora::testing::TWorkedBlock& block) {
         v["expected"] = line.Expected;
         v["given"] = line.Given;
       }
+      if (line.Reason == kalvora::TWrongReason::Order && !line.Rule.empty()) {
+        v["operation"] = line.Operation;
+        v["rule"] = line.Rule;
+      }
     }
     verdicts.push_back(v);
   }
@@ -486,7 +490,8 @@ TEST(Cli, CheckKeepsTheByteRulesAndTheExactForm) {
   const TResult r = Invoke({"check", "2*3+4*5", "6+25"});
   EXPECT_EQ(r.Out,
             "{\"verdicts\":[{\"line\":1,\"kind\":\"task\"},{\"line\":2,\"kind\":\"wrong\","
-            "\"reason\":\"value\",\"message\":\"4*5 ergibt 20, nicht 25.\",\"operation\":\"4*5\","
+            "\"reason\":\"value\",\"message\":\"4*5 ergibt nicht 25. Rechne noch einmal "
+            "nach.\",\"operation\":\"4*5\","
             "\"expected\":20,\"given\":25}],\"finished\":false,\"result\":null}\n");
   // A line that is not UTF-8 is no term; nothing of it reaches the output unescaped.
   const TResult latin1 = Invoke({"check", "-"}, "2+\xE4\n\n\n");
@@ -496,6 +501,58 @@ TEST(Cli, CheckKeepsTheByteRulesAndTheExactForm) {
   const TResult empty = Invoke({"check", "-"}, "\n  \n");
   EXPECT_EQ(empty.Status, 0);
   EXPECT_EQ(empty.Out, "");
+}
+
+// An early pair is printed with its rule; a file with a byte-order mark and Windows line
+// ends reads as the same lines without them.
+TEST(Cli, CheckNamesThePairAndReadsWindowsFiles) {
+  const TResult order = Invoke({"check", "10-3-2", "10-1"});
+  EXPECT_EQ(order.Status, 1);
+  EXPECT_EQ(order.Out,
+            "{\"verdicts\":[{\"line\":1,\"kind\":\"task\"},{\"line\":2,\"kind\":\"wrong\","
+            "\"reason\":\"order\",\"message\":\"3-2 ist noch nicht an der Reihe: von links "
+            "nach rechts.\",\"operation\":\"3-2\",\"rule\":\"von links nach rechts\"}],"
+            "\"finished\":false,\"result\":null}\n");
+  const std::string unix = "7+(-3)\n7-3\n4\n\n2*3+4*5\n6+25\n";
+  std::string windows = "\xEF\xBB\xBF";
+  for (const char c : unix)
+    windows += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const TResult plain = Invoke({"check", "-"}, unix);
+  const TResult fromWindows = Invoke({"check", "-"}, windows);
+  EXPECT_EQ(fromWindows.Out, plain.Out);
+  EXPECT_EQ(fromWindows.Status, plain.Status);
+  const std::vector<json> objects = JsonLines(plain.Out);
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_EQ(objects[0]["verdicts"][1]["kind"], "rewrite");
+  EXPECT_EQ(objects[0]["result"], "4");
+}
+
+// The hint of every block, at the stage asked for: every field at every stage.
+TEST(Cli, HintGivesTheStagesOfTheLastRightLine) {
+  const json first = json::parse(Invoke({"hint", "6+7*9+10"}).Out);
+  EXPECT_EQ(first, json({{"line", 1},
+                         {"term", "6+7*9+10"},
+                         {"operations", {"7*9"}},
+                         {"values", {63}},
+                         {"rule", "Punkt vor Strich"},
+                         {"next", "6+63+10"},
+                         {"finished", false},
+                         {"message", "Als Nächstes ist 7*9 an der Reihe: Punkt vor Strich."}}));
+  EXPECT_EQ(json::parse(Invoke({"hint", "--stage", "2", "6+7*9+10"}).Out)["message"], "7*9 = 63");
+  EXPECT_EQ(json::parse(Invoke({"hint", "--stage", "3", "6+7*9+10"}).Out)["message"],
+            "So geht es weiter: 6+63+10");
+  const TResult blocks = Invoke({"hint", "-"}, "2*3+4*5\n6+25\n\n3+4\n7\n\n2+\xC3\xA4\n");
+  EXPECT_EQ(blocks.Status, 0);
+  const std::vector<json> objects = JsonLines(blocks.Out);
+  ASSERT_EQ(objects.size(), 3u);
+  EXPECT_EQ(objects[0]["line"], 1) << "the line above the wrong one";
+  EXPECT_EQ(objects[0]["operations"], json({"2*3", "4*5"}));
+  EXPECT_EQ(objects[0]["rule"], nullptr);
+  EXPECT_EQ(objects[1]["finished"], true);
+  EXPECT_EQ(objects[1]["operations"], json::array());
+  EXPECT_EQ(objects[1]["next"], nullptr);
+  EXPECT_EQ(objects[2]["line"], nullptr) << "no right line";
+  EXPECT_EQ(Invoke({"hint", "--stage", "4", "1+2"}).Status, 2);
 }
 
 TEST(Cli, TaskPrintsTheGeneratorsTasks) {

@@ -12,6 +12,7 @@
 
 #include "engine/term_engine.h"
 #include "practice/check.h"
+#include "practice/check_messages.h"
 #include "practice/level.h"
 #include "step/plain_window.h"
 #include "worked_blocks.h"
@@ -38,6 +39,7 @@ void ExpectVerdicts(const TWorkedBlock& block, const TBlockCheck& check) {
     EXPECT_EQ(ReasonName(got.Reason), std::string(ReasonName(want.Reason)));
     EXPECT_EQ(got.Message, want.Message);
     EXPECT_EQ(got.Operation, want.Operation);
+    EXPECT_EQ(got.Rule, want.Rule);
     if (want.Reason == TWrongReason::Value) {
       EXPECT_EQ(got.Expected, want.Expected);
       EXPECT_EQ(got.Given, want.Given);
@@ -77,9 +79,9 @@ TEST(Check, EveryVerdictIsReachedByTheWorkedBlocks) {
     for (const TWorkedLine& line : block.Lines)
       seen.insert(std::string(KindName(line.Kind)) + ReasonName(line.Reason));
   }
-  for (const char* name :
-       {"task", "step", "partial", "remark", "unchecked", "wrongnot-a-term", "wrongunchanged",
-        "wrongvalue", "wrongfault", "wrongafter-end", "wrongorder", "wrongchanged"}) {
+  for (const char* name : {"task", "step", "partial", "rewrite", "remark", "unchecked",
+                           "wrongnot-a-term", "wrongunchanged", "wrongvalue", "wrongfault",
+                           "wrongafter-end", "wrongorder", "wrongchanged"}) {
     EXPECT_TRUE(seen.count(name)) << name;
   }
 }
@@ -156,6 +158,55 @@ TEST(Check, LinesLongerThanTheCodeAreaAreJudgedWhole) {
   EXPECT_EQ(nested.Verdicts[1].Kind, TLineKind::Step);
 }
 
+// Blocks of two lines of about a megabyte: long chains, deep brackets, deep negations. Each
+// is judged whole and right, without a stack that grows with the depth (the speed is
+// measured by ./benchmark).
+TEST(Check, MegabyteLinesOfEveryShapeAreJudged) {
+  const std::string chain = Repeated("12*34", 125000, "+");  // 250,000 operations
+  const std::string chainStep = Repeated("408", 125000, "+");
+  std::string chainWrong = chainStep;
+  chainWrong.replace(chainWrong.size() - 3, 3, "409");
+  const std::string sums = Repeated("7", 250001, "+");
+  std::string sumsEarly = sums;
+  sumsEarly.replace(sumsEarly.size() - 3, 3, "14");  // the last pair, too early
+  const std::string brackets = std::string(300000, '(') + "1+2" + std::string(300000, ')');
+  const std::string bracketsStep = std::string(300000, '(') + "3" + std::string(300000, ')');
+  std::string negations;
+  std::string negationsStep;
+  for (int i = 0; i < 200000; ++i) {
+    negations += "-(";
+    negationsStep += "-(";
+  }
+  negations += "1+2" + std::string(200000, ')');
+  negationsStep += "3" + std::string(200000, ')');
+  const struct {
+    const char* Name;
+    const std::string& Task;
+    const std::string& Line;
+    TLineKind Kind;
+    TWrongReason Reason;
+  } cases[] = {
+      {"chain", chain, chainStep, TLineKind::Step, TWrongReason::None},
+      {"chain, a wrong value", chain, chainWrong, TLineKind::Wrong, TWrongReason::Value},
+      {"sums, the last pair early", sums, sumsEarly, TLineKind::Wrong, TWrongReason::Order},
+      {"sums, changed", sums, chainStep, TLineKind::Wrong, TWrongReason::Changed},
+      {"brackets", brackets, bracketsStep, TLineKind::Step, TWrongReason::None},
+      {"negations", negations, negationsStep, TLineKind::Step, TWrongReason::None},
+      {"negations, unchanged", negations, negations, TLineKind::Wrong, TWrongReason::Unchanged},
+  };
+  TStepChecker checker;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TBlockCheck check = checker.CheckBlockAt({c.Task, c.Line}, 0, "x", "y");
+    ASSERT_EQ(check.Verdicts.size(), 2u);
+    EXPECT_EQ(check.Verdicts[1].Kind, c.Kind);
+    EXPECT_EQ(check.Verdicts[1].Reason, c.Reason);
+  }
+  const TBlockCheck early = checker.CheckBlockAt({sums, sumsEarly}, 0, "x", "y");
+  EXPECT_EQ(early.Verdicts[1].Operation, "7+7");
+  EXPECT_EQ(early.Verdicts[1].Rule, "von links nach rechts");
+}
+
 // --- Properties over generated terms ---------------------------------------------------------
 
 // Random terms by the grammar: sums of products of numbers, variables, brackets, "ABS"
@@ -203,7 +254,8 @@ class TTermMaker {
 };
 
 // The lines the step writes for term, clicked until it stops; empty when a click writes
-// an error line (the term is not for practice then).
+// an error line (the term is not for practice then). A click that computes nothing records
+// the term again: such a line, unchanged, is dropped.
 std::vector<std::string> StepLines(const std::string& term) {
   TPlainWindow window;
   window.Term = term;
@@ -214,7 +266,11 @@ std::vector<std::string> StepLines(const std::string& term) {
     if (click.Outcome.End == TStepEnd::CompileError || window.Vars.ErrorPos != 0) return {};
     if (click.Outcome.End == TStepEnd::Fault || click.Term == before) break;
   }
-  return window.Lines;
+  std::vector<std::string> lines;
+  for (const std::string& line : window.Lines) {
+    if (lines.empty() || line != lines.back()) lines.push_back(line);
+  }
+  return lines;
 }
 
 TEST(CheckProperty, TheLinesTheStepWritesAreRight) {
@@ -230,8 +286,16 @@ TEST(CheckProperty, TheLinesTheStepWritesAreRight) {
     ASSERT_FALSE(check.FirstWrong)
         << "term «" << term << "», line «" << lines[*check.FirstWrong]
         << "»: " << check.Verdicts[*check.FirstWrong - check.First].Message;
-    for (const TLineVerdict& v : check.Verdicts)
-      EXPECT_NE(v.Kind, TLineKind::Partial) << term;
+    // A line the step records may compute less than one click on the line above it: the
+    // click works on the term field, where a negated number «-(17)» is not yet the number
+    // «-17» of the line; and where the click only brackets (a task done already: «-(-9)»),
+    // the line is a rewrite.
+    for (size_t i = 1; i < check.Verdicts.size(); ++i) {
+      const TLineKind kind = check.Verdicts[i].Kind;
+      EXPECT_TRUE(kind == TLineKind::Step || kind == TLineKind::Partial ||
+                  kind == TLineKind::Rewrite || kind == TLineKind::Remark)
+          << term << ": " << KindName(kind);
+    }
   }
   EXPECT_GT(checked, 2500);
 }
@@ -245,7 +309,13 @@ TEST(CheckProperty, AWrongNumberForAReadyOperationIsNamed) {
   for (int i = 0; i < 1500; ++i) {
     const std::vector<std::string> lines = StepLines(maker.Expression(3));
     if (lines.empty()) continue;
-    const std::string& term = lines.front();
+    // The operations as the step's working term writes them: a click brackets the first
+    // negative operand once more.
+    const std::string term = RecordedTerm(lines.front());
+    if (!checker.CheckBlockAt({lines.front()}, 0, "x", "y").Result.empty() ||
+        checker.CheckBlockAt({lines.front()}, 0, "x", "y").Message.starts_with("Hier ist nichts")) {
+      continue;  // done already: «(-(-3))»
+    }
     TEngineVars vars;
     Compile(term, "x", "y", vars);
     if (vars.ErrorPos != 0) continue;
@@ -282,8 +352,11 @@ TEST(CheckProperty, AWrongNumberForAReadyOperationIsNamed) {
       const size_t length = static_cast<size_t>(op.Span.Last - op.Span.First) + 1;
       std::string line = term;
       line.replace(first, length, std::to_string(given));
-      const TBlockCheck check = checker.CheckBlockAt({term, line}, 0, "x", "y");
-      SCOPED_TRACE("«" + term + "» then «" + line + "»");
+      const TBlockCheck check = checker.CheckBlockAt({lines.front(), line}, 0, "x", "y");
+      SCOPED_TRACE("«" + lines.front() + "» then «" + line + "»");
+      // The same text may also read as a waiting pair replaced by a number («1/15/13» to
+      // «1/13»): that rule comes first.
+      if (!check.Verdicts[1].Rule.empty()) continue;
       ASSERT_EQ(check.Verdicts[1].Reason, TWrongReason::Value) << check.Message;
       EXPECT_EQ(check.Verdicts[1].Operation, term.substr(first, length));
       EXPECT_EQ(check.Verdicts[1].Expected, op.Value);
@@ -296,38 +369,45 @@ TEST(CheckProperty, AWrongNumberForAReadyOperationIsNamed) {
 
 // --- The level of "&Aufgabe" -----------------------------------------------------------------
 
-TBlockCheck Finished(const std::string& task) {
+TBlockCheck Finished(const std::string& task, bool generated = true) {
   TBlockCheck check;
   check.Task = task;
   check.Finished = true;
+  check.GeneratedTask = generated;
   return check;
 }
 
-TBlockCheck FoundWrong() {
+TBlockCheck FoundWrong(const std::string& task, bool generated = true) {
   TBlockCheck check;
+  check.Task = task;
   check.FirstWrong = 1;
+  check.GeneratedTask = generated;
   return check;
 }
 
-TEST(PracticeLevel, TwoFinishedTasksOfTheLevelInARowGoUpOneWrongLineGoesDown) {
+TEST(PracticeLevel, TwoFinishedTasksOfTheLevelInARowGoUpOneWrongTaskGoesDown) {
   TPracticeLevel level;
   EXPECT_EQ(level.Level(), 1);
   level.Generated("1+2*3");
-  level.Checked(Finished("1+2*3"));
-  EXPECT_EQ(level.Level(), 1);
-  level.Checked(Finished("1+2*3"));  // the same block again counts once
-  EXPECT_EQ(level.Level(), 1);
-  level.Checked(Finished("4*4-2"));  // a task of the learner's own does not count
+  EXPECT_EQ(level.Checked(Finished("1+2*3")), 0);
+  EXPECT_EQ(level.Checked(Finished("1+2*3")), 0);  // the same block again counts once
+  level.Checked(Finished("4*4-2", false));         // a task of the learner's own does not count
+  level.Generated("4*4-2");
+  level.Checked(Finished("4*4-2", false));  // nor one typed like a generated one
   EXPECT_EQ(level.Level(), 1);
   level.Generated("2*3-1");
-  level.Checked(Finished("2*3-1"));
+  EXPECT_EQ(level.Checked(Finished("2*3-1")), 1);
   EXPECT_EQ(level.Level(), 2);
 
   level.Generated("(1+2)*3");
   level.Checked(Finished("(1+2)*3"));
-  level.Checked(FoundWrong());  // breaks the row and goes down
+  level.Generated("(2+2)*3");
+  EXPECT_EQ(level.Checked(FoundWrong("(2+2)*3")), -1);  // breaks the row and goes down
+  EXPECT_EQ(level.Checked(FoundWrong("(2+2)*3")), 0);   // once per task
   EXPECT_EQ(level.Level(), 1);
-  level.Checked(FoundWrong());
+  level.Checked(FoundWrong("9*9-1", false));  // the learner's own task: nothing
+  level.Generated("5-1*2");
+  level.Checked(FoundWrong("5-1*2"));
   EXPECT_EQ(level.Level(), 1);  // never below 1
 
   // A task made at level 1 does not count once the level has changed.
@@ -355,10 +435,93 @@ TEST(PracticeLevel, ARightButUnfinishedBlockNeitherCountsNorBreaksTheRow) {
   level.Generated("2+2*3");
   TBlockCheck unfinished;
   unfinished.Task = "2+2*3";
+  unfinished.GeneratedTask = true;
   level.Checked(unfinished);
   EXPECT_EQ(level.Level(), 1);
   level.Checked(Finished("2+2*3"));
   EXPECT_EQ(level.Level(), 2);
+}
+
+// Through the check itself, with the roles the window keeps: a block holding a step the
+// program showed moves nothing, and uses its task up.
+TEST(PracticeLevel, MovesByTheChecksOfAufgabeBlocks) {
+  using L = TLineRole;
+  TPracticeLevel level;
+  TStepChecker checker;
+  level.Generated("2+3*4");
+  const std::vector<std::string> shown = {"2+3*4", "2+12", "14"};
+  const TBlockCheck helped = checker.CheckBlockAt(shown, {L::Task, L::Shown}, 2, "x", "y");
+  EXPECT_TRUE(helped.Finished);
+  EXPECT_TRUE(helped.Shown);
+  EXPECT_EQ(level.Checked(helped), 0);
+  EXPECT_TRUE(level.State().Tasks.empty());
+
+  for (const char* task : {"1+2*3", "2+2*3"}) {
+    level.Generated(task);
+    level.Checked(
+        checker.CheckBlockAt({task, task[0] == '1' ? "1+6" : "2+6", task[0] == '1' ? "7" : "8"},
+                             {L::Task}, 0, "x", "y"));
+  }
+  ASSERT_EQ(level.Level(), 2);
+  level.Generated("2+3*4");
+  const std::vector<std::string> wrong = {"2+3*4", "", "5*4"};
+  const TBlockCheck once = checker.CheckBlockAt(wrong, {L::Task}, 2, "x", "y");
+  EXPECT_TRUE(once.GeneratedTask);
+  ASSERT_EQ(once.FirstWrong, std::optional<size_t>(2)) << "the empty line does not split it";
+  EXPECT_EQ(level.Checked(once), -1);
+  EXPECT_EQ(level.Checked(checker.CheckBlockAt(wrong, {L::Task}, 2, "x", "y")), 0);
+  EXPECT_EQ(level.Level(), 1);
+  EXPECT_EQ(texts::LevelChanged(2), "Weiter mit Stufe 2.");
+  EXPECT_EQ(texts::LevelName(3), "Stufe 3");
+}
+
+// --- Blocks with the roles of the lines --------------------------------------------------------
+
+TEST(Check, AnAufgabeBlockRunsToTheNextTaskLineAndSkipsEmptyLines) {
+  using L = TLineRole;
+  const std::vector<std::string> lines = {"1+1", "2", "", "2*3+4*5", "",  "6+20", "",
+                                          "",    "7", "", "3+4",     "7", ""};
+  const std::vector<TLineRole> roles = {L::Pupil, L::Pupil, L::Pupil, L::Task,  L::Pupil, L::Pupil,
+                                        L::Pupil, L::Pupil, L::Pupil, L::Pupil, L::Task};
+  struct TCase {
+    size_t Caret;
+    size_t First;
+    size_t Count;
+  } cases[] = {
+      {0, 0, 2},   {2, 0, 2},  // above the first task line: runs of non-empty lines
+      {3, 3, 6},   {5, 3, 6},   {7, 3, 6},   {9, 3, 6},  // to the last line before the next task
+      {10, 10, 2}, {12, 10, 2}, {99, 10, 2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE("caret " + std::to_string(c.Caret));
+    const TBlockCheck check = CheckBlockAt(lines, roles, c.Caret, "x", "y");
+    EXPECT_EQ(check.First, c.First);
+    EXPECT_EQ(check.Verdicts.size(), c.Count);
+  }
+  const TBlockCheck block = CheckBlockAt(lines, roles, 5, "x", "y");
+  EXPECT_TRUE(block.GeneratedTask);
+  EXPECT_EQ(block.Verdicts[1].Kind, TLineKind::Blank);
+  EXPECT_EQ(block.Verdicts[2].Kind, TLineKind::Step);
+  // «7» after «6+20» is wrong: the empty lines do not hide it.
+  EXPECT_EQ(block.Verdicts[5].Reason, TWrongReason::Value);
+  EXPECT_EQ(block.FirstWrong, std::optional<size_t>(8));
+}
+
+TEST(Check, TheProgramsLinesAreNotJudgedAndTheNextIsJudgedAgainstThem) {
+  using L = TLineRole;
+  // The learner's line after a shown step is judged against it; a wrong shown line is
+  // never blamed.
+  const std::vector<std::string> lines = {"2*3+4*5", "6+20", "26"};
+  const TBlockCheck check = CheckBlockAt(lines, {L::Task, L::Shown}, 0, "x", "y");
+  EXPECT_EQ(check.Verdicts[1].Kind, TLineKind::Shown);
+  EXPECT_EQ(check.Verdicts[2].Kind, TLineKind::Step);
+  EXPECT_TRUE(check.Finished);
+  EXPECT_EQ(check.Steps, 1);
+  EXPECT_TRUE(check.Shown);
+  const TBlockCheck after =
+      CheckBlockAt({"2*3+4*5", "6+4*5", "6+21"}, {L::Task, L::Shown, L::Pupil}, 0, "x", "y");
+  EXPECT_EQ(after.Verdicts[2].Reason, TWrongReason::Value);
+  EXPECT_EQ(after.Verdicts[2].Operation, "4*5");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,39 @@ TEST(Tasks, TheSameSeedGivesTheSameTasks) {
     differs |= task != c.Next(level);
   }
   EXPECT_TRUE(differs);
+}
+
+// What the tasks practise, measured over a few hundred tasks of each of a few seeds. Level 1
+// writes no brackets, so each pattern is read straight off the text.
+TEST(Tasks, LevelOneMixesTheRanksAndLevelThreeKeepsAbsAndDoubleMinusRare) {
+  const std::regex sum("[+-]");
+  const std::regex product("[*/]");
+  const std::regex pointFirst("[+-][0-9]+[*/]");            // 3+4*5
+  const std::regex leftToRight("-[0-9]+[+-]|/[0-9]+[*/]");  // 10-3+2, 24/4*2
+  for (const uint64_t seed : {1u, 2024u, 987654321u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TTaskGenerator generator(seed);
+    constexpr int kCount = 300;
+    int pointFirstCount = 0;
+    int leftToRightCount = 0;
+    for (int i = 0; i < kCount; ++i) {
+      const std::string task = generator.Next(1);
+      ASSERT_TRUE(std::regex_search(task, sum) && std::regex_search(task, product)) << task;
+      pointFirstCount += std::regex_search(task, pointFirst);
+      leftToRightCount += std::regex_search(task, leftToRight);
+    }
+    EXPECT_GE(pointFirstCount, kCount * 40 / 100);
+    EXPECT_GE(leftToRightCount, kCount * 25 / 100);
+    int abs = 0;
+    int doubleMinus = 0;
+    for (int i = 0; i < kCount; ++i) {
+      const std::string task = generator.Next(3);
+      abs += task.find("ABS") != std::string::npos;
+      doubleMinus += task.find("-(-") != std::string::npos;
+    }
+    EXPECT_LE(abs, kCount * 15 / 100);
+    EXPECT_LE(doubleMinus, kCount * 15 / 100);
+  }
 }
 
 TEST(Tasks, WhatSolvesCleanlyRefuses) {

@@ -21,6 +21,8 @@ struct TWorkedLine {
   std::string Operation = "";
   int32_t Expected = 0;
   int32_t Given = 0;
+  // For an order-wrong line that names the pair: the rule it broke (Operation is the pair).
+  std::string Rule = "";
 };
 
 struct TWorkedBlock {
@@ -45,6 +47,9 @@ inline TWorkedLine Step(std::string text) {
 inline TWorkedLine Partial(std::string text) {
   return {std::move(text), TLineKind::Partial};
 }
+inline TWorkedLine Rewrite(std::string text) {
+  return {std::move(text), TLineKind::Rewrite};
+}
 inline TWorkedLine Remark(std::string text) {
   return {std::move(text), TLineKind::Remark};
 }
@@ -57,7 +62,7 @@ inline TWorkedLine Wrong(std::string text, TWrongReason reason, std::string mess
 inline TWorkedLine ValueWrong(std::string text, std::string operation, int32_t expected,
                               int32_t given) {
   std::string message =
-      operation + " ergibt " + std::to_string(expected) + ", nicht " + std::to_string(given) + ".";
+      operation + " ergibt nicht " + std::to_string(given) + ". Rechne noch einmal nach.";
   return {std::move(text),
           TLineKind::Wrong,
           TWrongReason::Value,
@@ -67,8 +72,29 @@ inline TWorkedLine ValueWrong(std::string text, std::string operation, int32_t e
           given};
 }
 
+// An operation done before its turn, named with the rule it broke.
+inline TWorkedLine EarlyPair(std::string text, std::string operation, std::string rule) {
+  std::string message = operation + " ist noch nicht an der Reihe: " + rule + ".";
+  return {std::move(text),
+          TLineKind::Wrong,
+          TWrongReason::Order,
+          std::move(message),
+          std::move(operation),
+          0,
+          0,
+          std::move(rule)};
+}
+
 inline const std::string kOrderUnnamed =
     "Der Wert stimmt, aber hier wurde etwas gerechnet, das noch nicht an der Reihe war.";
+inline const std::string kChanged =
+    "In dieser Zeile hat sich der Wert des Terms verändert. Vergleiche sie mit der Zeile "
+    "darüber.";
+inline const std::string kLeftToRight = "von links nach rechts";
+inline const std::string kPointFirst = "Punkt vor Strich";
+inline std::string NothingToCompute(const std::string& number) {
+  return "Hier ist nichts zu rechnen: " + number + " ist schon ein Ergebnis.";
+}
 
 }  // namespace worked
 
@@ -85,23 +111,38 @@ inline const std::vector<TWorkedBlock>& WorkedBlocks() {
        "26"},
       {{Task("2*3+4*5"), Partial("6+4*5")},
        "Bis hierher richtig. Im nächsten Schritt ist 1 Rechnung an der Reihe."},
+      // A wrong value is named without the right one.
       {{Task("2*3+4*5"), ValueWrong("6+25", "4*5", 20, 25), Unchecked("31")},
-       "4*5 ergibt 20, nicht 25."},
+       "4*5 ergibt nicht 25. Rechne noch einmal nach."},
       {{Task("2*3+4*5"), Wrong("26", R::Order, kOrderUnnamed)}, kOrderUnnamed},
       {{Task("2*3+4*5"), Step("6+20"), ValueWrong("27", "6+20", 26, 27)},
-       "6+20 ergibt 26, nicht 27."},
+       "6+20 ergibt nicht 27. Rechne noch einmal nach."},
       {{Task("2*3+4*5"),
         Wrong("2*3+4*5", R::Unchanged,
               "Hier hat sich nichts verändert: rechne mindestens eine Rechnung aus, die an der "
               "Reihe ist.")},
        "Hier hat sich nichts verändert: rechne mindestens eine Rechnung aus, die an der Reihe "
        "ist."},
-      {{Task("2+3*4"),
-        Wrong("5*4", R::Changed, "Der Wert des Terms hat sich verändert: vorher 14, jetzt 20.")},
-       "Der Wert des Terms hat sich verändert: vorher 14, jetzt 20."},
-      {{Task("2+3+4"),
-        Wrong("2+7", R::Order, "3+4 ist noch nicht an der Reihe: von links nach rechts.")},
+      // An operation done too early is named with the rule it broke, right number or not.
+      {{Task("2+3*4"), EarlyPair("5*4", "2+3", kPointFirst)},
+       "2+3 ist noch nicht an der Reihe: Punkt vor Strich."},
+      {{Task("2+3+4"), EarlyPair("2+7", "3+4", kLeftToRight)},
        "3+4 ist noch nicht an der Reihe: von links nach rechts."},
+      {{Task("6+7*9+10"), EarlyPair("13*9+10", "6+7", kPointFirst)},
+       "6+7 ist noch nicht an der Reihe: Punkt vor Strich."},
+      {{Task("10-3-2"), EarlyPair("10-1", "3-2", kLeftToRight)},
+       "3-2 ist noch nicht an der Reihe: von links nach rechts."},
+      {{Task("10-3+2"), EarlyPair("10-5", "3+2", kLeftToRight)},
+       "3+2 ist noch nicht an der Reihe: von links nach rechts."},
+      {{Task("1+2+3*4"), EarlyPair("1+5*4", "2+3", kPointFirst)},
+       "2+3 ist noch nicht an der Reihe: Punkt vor Strich."},
+      {{Task("10-4-2"), EarlyPair("10-2", "4-2", kLeftToRight)},
+       "4-2 ist noch nicht an der Reihe: von links nach rechts."},
+      {{Task("10-3-2"), EarlyPair("10-(-7)", "3-2", kLeftToRight)},
+       "3-2 ist noch nicht an der Reihe: von links nach rechts."},
+      // Without a pair to name: the value stayed, or it changed (no numbers given away).
+      {{Task("10-3-2"), Wrong("0", R::Changed, kChanged)}, kChanged},
+      {{Task("10-3-2"), Wrong("5", R::Order, kOrderUnnamed)}, kOrderUnnamed},
       {{Task("2*-3+1"), Step("-6+1"), Step("-5")},
        "Alles richtig! Ergebnis: -5 (in 2 Schritten)",
        "-5"},
@@ -123,21 +164,56 @@ inline const std::vector<TWorkedBlock>& WorkedBlocks() {
       {{Task("2+(3+4)"), Step("2+7"), Step("9")},
        "Alles richtig! Ergebnis: 9 (in 2 Schritten)",
        "9"},
+      // The rewrites taught in school are right lines that compute nothing.
+      {{Task("7+(-3)"), Rewrite("7-3"), Step("4")},
+       "Alles richtig! Ergebnis: 4 (in 1 Schritt)",
+       "4"},
+      {{Task("5-(-3)"), Rewrite("5+3"), Step("8")},
+       "Alles richtig! Ergebnis: 8 (in 1 Schritt)",
+       "8"},
+      {{Task("(7)*2"), Rewrite("7*2"), Step("14")},
+       "Alles richtig! Ergebnis: 14 (in 1 Schritt)",
+       "14"},
+      {{Task("-(3*2)"), Rewrite("-3*2"), Step("-6")},
+       "Alles richtig! Ergebnis: -6 (in 1 Schritt)",
+       "-6"},
+      {{Task("7+(-3)+2*5"), Partial("7-3+10"), Step("4+10"), Step("14")},
+       "Alles richtig! Ergebnis: 14 (in 3 Schritten)",
+       "14"},
+      {{Task("50+12"), Step("62"), Rewrite("62")},
+       "Alles richtig! Ergebnis: 62 (in 1 Schritt)",
+       "62"},
+      // School signs: «·», «×» and «:».
+      {{Task("12:3+1"), Step("4+1"), Step("5")},
+       "Alles richtig! Ergebnis: 5 (in 2 Schritten)",
+       "5"},
+      {{Task("2·3×2"), Step("6 · 2"), Step("12")},
+       "Alles richtig! Ergebnis: 12 (in 2 Schritten)",
+       "12"},
       // Blanks next to operators and brackets do not count; between digits they do.
       {{Task(" 2 * 3 + 4 * 5 "), Step("6 + 20"), Step(" 26")},
        "Alles richtig! Ergebnis: 26 (in 2 Schritten)",
        "26"},
+      // A line that is no term, told in words, at its place as typed.
       {{Task("1+2"), Wrong("3  +  4 5", R::NotATerm,
-                           "Das ist kein gültiger Term: Position 8, Operator erwartet.")},
-       "Das ist kein gültiger Term: Position 8, Operator erwartet."},
-      {{Task("1+2"),
-        Wrong("3 + ", R::NotATerm,
-              "Das ist kein gültiger Term: Position 5, Konstante, Variable oder Funktion "
-              "erwartet.")},
-       "Das ist kein gültiger Term: Position 5, Konstante, Variable oder Funktion erwartet."},
-      {{Wrong("2+ä", R::NotATerm, "Das ist kein gültiger Term: Position 3, Unbekannte Funktion."),
+                           "In dieser Zeile fehlt an Stelle 8 ein Rechenzeichen (+ - * /).")},
+       "In dieser Zeile fehlt an Stelle 8 ein Rechenzeichen (+ - * /)."},
+      {{Task("1+2"), Wrong("3 + ", R::NotATerm, "In dieser Zeile fehlt an Stelle 5 eine Zahl.")},
+       "In dieser Zeile fehlt an Stelle 5 eine Zahl."},
+      {{Task("(1+2)*3"),
+        Wrong("(3*3", R::NotATerm, "In dieser Zeile fehlt an Stelle 5 eine schließende Klammer.")},
+       "In dieser Zeile fehlt an Stelle 5 eine schließende Klammer."},
+      {{Task("(1+2)*3"),
+        Wrong("3)*3", R::NotATerm, "In dieser Zeile ist an Stelle 2 eine Klammer „)“ zu viel.")},
+       "In dieser Zeile ist an Stelle 2 eine Klammer „)“ zu viel."},
+      {{Wrong("2+ä", R::NotATerm,
+              "In dieser Zeile steht an Stelle 3 ein Zeichen, das hier nicht stehen kann."),
         Unchecked("2")},
-       "Das ist kein gültiger Term: Position 3, Unbekannte Funktion."},
+       "In dieser Zeile steht an Stelle 3 ein Zeichen, das hier nicht stehen kann."},
+      {{Task("2·3+1"),
+        Wrong("6 · ·1", R::NotATerm,
+              "In dieser Zeile steht an Stelle 5 ein Zeichen, das hier nicht stehen kann.")},
+       "In dieser Zeile steht an Stelle 5 ein Zeichen, das hier nicht stehen kann."},
       // The lines an uneven division adds are remarks.
       {{Task("12/5"), Remark("Division geht nicht auf!"), Remark("Rest wird weggelassen!"),
         Step("2")},
@@ -147,18 +223,24 @@ inline const std::vector<TWorkedBlock>& WorkedBlocks() {
         Remark(" Rest wird weggelassen! "), Step("5")},
        "Alles richtig! Ergebnis: 5 (in 2 Schritten)",
        "5"},
-      // The task is done.
-      {{Task("26"), Wrong("26", R::AfterEnd, "Die Aufgabe ist schon fertig gerechnet.")},
+      // The task is done: nothing to practise. The number may be written again.
+      {{Task("26")}, NothingToCompute("26")},
+      {{Task("26"), Rewrite("26")}, NothingToCompute("26")},
+      {{Task("(5)")}, NothingToCompute("5")},
+      {{Task("-(-3)")}, NothingToCompute("3")},
+      {{Task("((-1))"), Rewrite("-1")}, NothingToCompute("-1")},
+      {{Task("3+4"), Step("7"), Rewrite("(7)"), Rewrite("7"),
+        Wrong("7+0", R::AfterEnd, "Die Aufgabe ist schon fertig gerechnet."), Unchecked("7")},
        "Die Aufgabe ist schon fertig gerechnet."},
-      {{Task("3+4"), Step("7"), Wrong("7", R::AfterEnd, "Die Aufgabe ist schon fertig gerechnet."),
-        Unchecked("7")},
+      {{Task("3+4"), Step("7"),
+        Wrong("0x7", R::AfterEnd, "Die Aufgabe ist schon fertig gerechnet.")},
        "Die Aufgabe ist schon fertig gerechnet."},
-      {{Task("(5)")}, "Alles richtig! Ergebnis: 5 (in 0 Schritten)", "5"},
       // What the step takes for a single integer is one, also where the compiler refuses it.
-      {{Task("+20")}, "Alles richtig! Ergebnis: 20 (in 0 Schritten)", "20"},
-      {{Task("6+20"),
-        Wrong("+26", R::NotATerm, "Das ist kein gültiger Term: Position 1, Unbekannte Funktion.")},
-       "Das ist kein gültiger Term: Position 1, Unbekannte Funktion."},
+      {{Task("+20")}, NothingToCompute("20")},
+      {{Task("6+20"), Wrong("+26", R::NotATerm,
+                            "In dieser Zeile steht an Stelle 1 ein Zeichen, das hier nicht "
+                            "stehen kann.")},
+       "In dieser Zeile steht an Stelle 1 ein Zeichen, das hier nicht stehen kann."},
       // Overflow is a fault like a division by zero.
       {{Task("99999*99999"),
         Wrong("1409865409", R::Fault,
@@ -166,26 +248,21 @@ inline const std::vector<TWorkedBlock>& WorkedBlocks() {
               "„Integerüberlauf“.")},
        "Die Aufgabe lässt sich nicht fertig rechnen: 99999*99999 ergibt „Integerüberlauf“."},
       // The rule an early operation broke, where the line shows it.
-      {{Task("4+3*1"),
-        Wrong("7*1", R::Order, "4+3 ist noch nicht an der Reihe: Punkt vor Strich.")},
+      {{Task("4+3*1"), EarlyPair("7*1", "4+3", kPointFirst)},
        "4+3 ist noch nicht an der Reihe: Punkt vor Strich."},
-      {{Task("0+1*5"),
-        Wrong("1*5", R::Order, "0+1 ist noch nicht an der Reihe: Punkt vor Strich.")},
+      {{Task("0+1*5"), EarlyPair("1*5", "0+1", kPointFirst)},
        "0+1 ist noch nicht an der Reihe: Punkt vor Strich."},
-      {{Task("1*3+4"),
-        Wrong("1*7", R::Order, "3+4 ist noch nicht an der Reihe: Punkt vor Strich.")},
+      {{Task("1*3+4"), EarlyPair("1*7", "3+4", kPointFirst)},
        "3+4 ist noch nicht an der Reihe: Punkt vor Strich."},
-      {{Task("2*(3*4)"),
-        Wrong("6*4", R::Order, "2*3 ist noch nicht an der Reihe: Klammern zuerst.")},
-       "2*3 ist noch nicht an der Reihe: Klammern zuerst."},
-      {{Task("(1+2)*3*4"),
-        Wrong("(1+2)*12", R::Order, "3*4 ist noch nicht an der Reihe: von links nach rechts.")},
+      // Into a bracket no pair reaches: the value stayed.
+      {{Task("2*(3*4)"), Wrong("6*4", R::Order, kOrderUnnamed)}, kOrderUnnamed},
+      {{Task("(1+2)*3*4"), EarlyPair("(1+2)*12", "3*4", kLeftToRight)},
        "3*4 ist noch nicht an der Reihe: von links nach rechts."},
-      {{Task("1+2+3+4"),
-        Wrong("1+2+7", R::Order, "3+4 ist noch nicht an der Reihe: von links nach rechts.")},
+      {{Task("1+2+3+4"), EarlyPair("1+2+7", "3+4", kLeftToRight)},
        "3+4 ist noch nicht an der Reihe: von links nach rechts."},
-      // A value is named as the previous line writes it.
-      {{Task("(4)*5+1"), ValueWrong("21+1", "(4)*5", 20, 21)}, "(4)*5 ergibt 20, nicht 21."},
+      // A value is named as the step's working term writes it.
+      {{Task("(4)*5+1"), ValueWrong("21+1", "4*5", 20, 21)},
+       "4*5 ergibt nicht 21. Rechne noch einmal nach."},
       {{Task("1+2+3*4"), Partial("3+3*4"), Step("3+12"), Step("15")},
        "Alles richtig! Ergebnis: 15 (in 3 Schritten)",
        "15"},
@@ -198,18 +275,28 @@ inline const std::vector<TWorkedBlock>& WorkedBlocks() {
       {{Task("2*-(-7)"), Step("2*7"), Step("14")},
        "Alles richtig! Ergebnis: 14 (in 2 Schritten)",
        "14"},
-      {{Task("((-1))"), Step("-1")}, "Alles richtig! Ergebnis: -1 (in 1 Schritt)", "-1"},
-      {{Task("ABS(-3)+1"), ValueWrong("4+1", "ABS(-3)", 3, 4)}, "ABS(-3) ergibt 3, nicht 4."},
+      {{Task("ABS(-3)+1"), ValueWrong("4+1", "ABS(-3)", 3, 4)},
+       "ABS(-3) ergibt nicht 4. Rechne noch einmal nach."},
       {{Task("-ABS(3)"), Step("-3")}, "Alles richtig! Ergebnis: -3 (in 1 Schritt)", "-3"},
+      // A sign moved by a school rewrite still names the wrong number.
+      {{Task("1-2*(0-3)"), Step("1+2*3"), Step("1+6"), Step("7")},
+       "Alles richtig! Ergebnis: 7 (in 3 Schritten)",
+       "7"},
+      {{Task("1-2*(0-3)"), ValueWrong("1+2*4", "0-3", -3, -4)},
+       "0-3 ergibt nicht -4. Rechne noch einmal nach."},
       // Terms with variables.
-      {{Task("x+2*3"), Step("x+6"), Step("x+6")},
-       "Bis hierher richtig. Der Term lässt sich nicht weiter ausrechnen."},
-      {{Task("x*2+3"),
-        Wrong("x*5", R::Changed,
-              "Der Wert des Terms hat sich verändert: vorher 3, jetzt 0 (für x = 0, y = 0).")},
-       "Der Wert des Terms hat sich verändert: vorher 3, jetzt 0 (für x = 0, y = 0)."},
-      {{Task("2*3"), Wrong("1/0", R::Changed, "Der Wert des Terms hat sich verändert.")},
-       "Der Wert des Terms hat sich verändert."},
+      {{Task("x+2*3"), Step("x+6"),
+        Wrong("x+6", R::Unchanged,
+              "Hier hat sich nichts verändert: rechne mindestens eine Rechnung aus, die an der "
+              "Reihe ist.")},
+       "Hier hat sich nichts verändert: rechne mindestens eine Rechnung aus, die an der Reihe "
+       "ist."},
+      {{Task("x*2+3"), EarlyPair("x*5", "2+3", kPointFirst)},
+       "2+3 ist noch nicht an der Reihe: Punkt vor Strich."},
+      {{Task("x+2*3"), Wrong("x*6", R::Changed, kChanged)}, kChanged},
+      {{Task("x+2*3"), ValueWrong("x+5", "2*3", 6, 5)},
+       "2*3 ergibt nicht 5. Rechne noch einmal nach."},
+      {{Task("2*3"), Wrong("1/0", R::Changed, kChanged)}, kChanged},
       // Nothing to check.
       {{Remark("Division geht nicht auf!")},
        "Hier gibt es nichts zu prüfen. Schreibe eine Aufgabe in eine Zeile (oder hole dir eine "

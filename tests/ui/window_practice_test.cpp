@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/main_window.h"
-#include "step/plain_window.h"
 #include "practice/tasks.h"
+#include "step/plain_window.h"
+#include "ui/main_window.h"
 #include "window_test_support.h"
 #include "worked_blocks.h"
 
@@ -326,7 +326,7 @@ class TWindowPracticeTest : public QObject {
     QTest::addColumn<bool>("atEnd");  // the caret at the line's end, else at its start
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("selected");  // the line selected, -1 for none
-    const QString a = QStringLiteral("4*5 ergibt 20, nicht 25.");
+    const QString a = QStringLiteral("4*5 ergibt nicht 25. Rechne noch einmal nach.");
     const QString b = QStringLiteral("Alles richtig! Ergebnis: 3 (in 1 Schritt)");
     const QString c = QStringLiteral("3+4 ist noch nicht an der Reihe: von links nach rechts.");
     QTest::newRow("a block's first line") << 0 << false << a << 1;
@@ -387,13 +387,13 @@ class TWindowPracticeTest : public QObject {
 
     TBox box;
     Check(box);
-    QCOMPARE(box.Text, QStringLiteral("4*5 ergibt 20, nicht 25."));
+    QCOMPARE(box.Text, QStringLiteral("4*5 ergibt nicht 25. Rechne noch einmal nach."));
     QCOMPARE(Selected(), QStringLiteral("6+25"));
 
     // The caret at the start of the last paragraph: its lines come after the first one's two.
     PutCaret(form->mTerme->document()->lastBlock().position());
     Check(box);
-    QCOMPARE(box.Text, QStringLiteral("4*5 ergibt 20, nicht 25."));
+    QCOMPARE(box.Text, QStringLiteral("4*5 ergibt nicht 25. Rechne noch einmal nach."));
 
     // The caret inside the first paragraph's second line: the block above the empty line.
     PutCaret(5);
@@ -498,7 +498,8 @@ class TWindowPracticeTest : public QObject {
     QTRY_COMPARE(form->StepLines(), lines);
 
     QVERIFY(keys(QStringLiteral("alt+p")));
-    readBox(Text(before + " ergibt " + last + ", nicht " + typo + "."), QMessageBox::Warning);
+    readBox(Text(before + " ergibt nicht " + typo + ". Rechne noch einmal nach."),
+            QMessageBox::Warning);
     if (QTest::currentTestFailed()) return;
     QCOMPARE(Selected(), Text(typo));
     QCOMPARE(form->StepLines(), lines);

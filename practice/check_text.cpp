@@ -1,0 +1,169 @@
+#include "practice/check_text.h"
+
+#include <algorithm>
+
+#include "engine/char_class.h"
+#include "engine/operators.h"
+#include "step/calc_step.h"
+
+namespace kalvora {
+
+namespace {
+
+bool IsOperatorOrBracket(char c) {
+  return IsOperator(c) || IsBracket(c);
+}
+
+// The byte length of a school sign at line[i] and the operator it stands for, or 0.
+size_t SchoolSign(std::string_view line, size_t i, char& op) {
+  if (line[i] == ':') {
+    op = '/';
+    return 1;
+  }
+  if (i + 1 < line.size() && (line.substr(i, 2) == "\xC2\xB7" || line.substr(i, 2) == "\xC3\x97")) {
+    op = '*';
+    return 2;
+  }
+  return 0;
+}
+
+std::string_view Trimmed(std::string_view line) {
+  const size_t first = line.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return line.substr(first, line.find_last_not_of(' ') - first + 1);
+}
+
+// A task line of "&Aufgabe"; an empty line begins nothing, whatever its role says.
+bool IsTaskLine(const std::vector<std::string>& lines, const std::vector<TLineRole>& roles,
+                size_t i) {
+  return RoleOf(roles, i) == TLineRole::Task && !IsBlankLine(lines[i]);
+}
+
+int Rank(char op) {
+  return OperatorOf(op)->Rank;
+}
+
+// Whether a decimal number ends at end (exclusive) of text and starts at a place where a
+// plain number may stand; where it starts.
+bool NumberEndingAt(std::string_view text, size_t end, size_t& first) {
+  first = end;
+  while (first > 0 && IsDigit(text[first - 1]))
+    --first;
+  if (first == end) return false;
+  if (first == 0) return true;
+  const char before = text[first - 1];
+  if (IsDigit(before) || IsLetter(before) || before == ')') return false;
+  // Negated by a unary minus: a "-" after the start, a "(" or an operator.
+  const bool sign =
+      before == '-' && (first == 1 || text[first - 2] == '(' || IsOperator(text[first - 2]));
+  return !sign;
+}
+
+}  // namespace
+
+void NormaliseLine(std::string_view line, TNormalisedLine& out) {
+  // First the signs, keeping where each byte came from; then the blanks.
+  std::string mapped;
+  std::vector<size_t> origin;
+  mapped.reserve(line.size());
+  origin.reserve(line.size());
+  for (size_t i = 0; i < line.size();) {
+    char op = 0;
+    const size_t length = SchoolSign(line, i, op);
+    mapped.push_back(length ? op : line[i]);
+    origin.push_back(i);
+    i += length ? length : 1;
+  }
+  out.Text.clear();
+  out.Origin.clear();
+  out.Text.reserve(mapped.size());
+  out.Origin.reserve(mapped.size());
+  for (size_t i = 0; i < mapped.size();) {
+    if (mapped[i] != ' ') {
+      out.Text.push_back(mapped[i]);
+      out.Origin.push_back(origin[i]);
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < mapped.size() && mapped[end] == ' ')
+      ++end;
+    const bool ignorable = i == 0 || end == mapped.size() || IsOperatorOrBracket(mapped[i - 1]) ||
+                           IsOperatorOrBracket(mapped[end]);
+    for (; i < end; ++i) {
+      if (ignorable) continue;
+      out.Text.push_back(' ');
+      out.Origin.push_back(origin[i]);
+    }
+  }
+}
+
+int64_t TypedPosition(std::string_view line, const TNormalisedLine& normalised, int32_t pos) {
+  size_t byte = line.size();
+  if (pos >= 1 && static_cast<size_t>(pos) <= normalised.Origin.size()) {
+    byte = normalised.Origin[static_cast<size_t>(pos) - 1];
+  }
+  // Characters before it: every byte that does not continue a UTF-8 sequence.
+  const auto characters =
+      std::count_if(line.begin(), line.begin() + static_cast<ptrdiff_t>(byte),
+                    [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; });
+  return static_cast<int64_t>(characters) + 1;
+}
+
+bool IsRemark(std::string_view line) {
+  const std::string_view t = Trimmed(line);
+  return t == kUnevenDivision1 || t == kUnevenDivision2;
+}
+
+TLineRole RoleOf(const std::vector<TLineRole>& roles, size_t i) {
+  return i < roles.size() ? roles[i] : TLineRole::Pupil;
+}
+
+TBlockLines FindBlock(const std::vector<std::string>& lines, const std::vector<TLineRole>& roles,
+                      size_t caretLine) {
+  const size_t caret = std::min(caretLine, lines.size());
+  // The task line of "&Aufgabe" at or above the caret, if any.
+  size_t task = caret < lines.size() ? caret + 1 : caret;
+  while (task > 0 && !IsTaskLine(lines, roles, task - 1))
+    --task;
+  if (task > 0) {
+    TBlockLines block{task - 1, task};
+    while (block.End < lines.size() && !IsTaskLine(lines, roles, block.End))
+      ++block.End;
+    while (block.End > block.First + 1 && IsBlankLine(lines[block.End - 1]))
+      --block.End;
+    return block;
+  }
+  // A run of non-empty lines; on an empty line, the run above it.
+  size_t last = caret;  // one past the block's last line
+  if (last < lines.size() && !IsBlankLine(lines[last])) {
+    ++last;
+    while (last < lines.size() && !IsBlankLine(lines[last]) && !IsTaskLine(lines, roles, last))
+      ++last;
+  } else {
+    while (last > 0 && IsBlankLine(lines[last - 1]))
+      --last;
+  }
+  size_t first = last;
+  while (first > 0 && !IsBlankLine(lines[first - 1]))
+    --first;
+  return {first, last};
+}
+
+std::optional<TWaitingPair> WaitingPair(std::string_view text, size_t op) {
+  size_t first = 0;
+  if (op == 0 || !NumberEndingAt(text, op, first)) return std::nullopt;
+  size_t end = op + 1;
+  while (end < text.size() && IsDigit(text[end]))
+    ++end;
+  if (end == op + 1) return std::nullopt;
+  if (end < text.size() && (IsLetter(text[end]) || text[end] == '(')) return std::nullopt;
+  const int rank = Rank(text[op]);
+  const bool before = first > 0 && IsOperator(text[first - 1]) && Rank(text[first - 1]) >= rank;
+  const bool after = end < text.size() && IsOperator(text[end]) && Rank(text[end]) > rank;
+  if (!before && !after) return std::nullopt;
+  const bool higher = after || Rank(text[first - 1]) > rank;
+  return TWaitingPair{first, end, higher};
+}
+
+}  // namespace kalvora

@@ -1,0 +1,61 @@
+// The check's reading of the step display: one line made ready for the compiler, and the
+// lines that make up the block around the caret. Free of Qt, like the rest of the check.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "practice/check.h"
+
+namespace kalvora {
+
+// A line as the check reads it: the school signs «·» (U+00B7) and «×» (U+00D7) read as
+// "*" and ":" as "/", then the blanks dropped that stand next to an operator or a bracket
+// (or at either end); a blank between two other characters stays, and the compiler
+// reports it. Origin holds, for each byte of Text, the index in the line as typed of the
+// character it comes from.
+struct TNormalisedLine {
+  std::string Text;
+  std::vector<size_t> Origin;
+};
+void NormaliseLine(std::string_view line, TNormalisedLine& out);
+
+// The position, counted in characters from 1 of the line as typed, of byte pos (from 1) of
+// the normalised text; a position past its end is one past the typed line's last character.
+int64_t TypedPosition(std::string_view line, const TNormalisedLine& normalised, int32_t pos);
+
+// The two lines the step writes after an uneven division.
+bool IsRemark(std::string_view line);
+
+// The display lines of the block that holds caretLine: [First, End). With the roles of
+// "&Aufgabe", a block begins at a task line and runs to the last non-empty line before the
+// next one; above the first task line, and without roles, it is a run of non-empty lines.
+// A caret on an empty line outside such a run selects the block above.
+struct TBlockLines {
+  size_t First = 0;
+  size_t End = 0;
+};
+TBlockLines FindBlock(const std::vector<std::string>& lines, const std::vector<TLineRole>& roles,
+                      size_t caretLine);
+
+// A pair «a o b» of P's text: two plain decimal numbers next to a two-operand operator (a
+// not negated by a unary minus, a not after a digit, letter or ")", b not before a digit,
+// letter or "("), that waits for a neighbour: the operator just before a ranks at least as
+// high as o, or the one just after b ranks higher. Its rule: "Punkt vor Strich" when a
+// neighbour it waits for ranks higher than o, else "von links nach rechts".
+struct TWaitingPair {
+  size_t First = 0;  // of a
+  size_t End = 0;    // one past b
+  bool PointBeforeLine = false;
+};
+// The waiting pair whose operator stands at op in text, if there is one.
+std::optional<TWaitingPair> WaitingPair(std::string_view text, size_t op);
+
+// The role of line i (the learner's where roles says nothing).
+TLineRole RoleOf(const std::vector<TLineRole>& roles, size_t i);
+
+}  // namespace kalvora
