@@ -31,8 +31,10 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <random>
 #include <stdexcept>
+#include <utility>
 
 #ifdef KALVORA_PRINT_MODULE
 #include "ui/printer_channel.h"
@@ -198,12 +200,28 @@ QLineEdit* HiddenEdit(QWidget* parent, const char* name, const QRect& geometry,
   return edit;
 }
 
+// Who wrote a paragraph of the step display, and its text at the time: the paragraph is
+// theirs while its text is unchanged.
+class TLineOrigin : public QTextBlockUserData {
+ public:
+  TLineOrigin(TLineRole role, QString text) : Role(role), Text(std::move(text)) {}
+  const TLineRole Role;
+  const QString Text;
+};
+
+TLineRole RoleOf(const QTextBlock& block) {
+  const auto* origin = static_cast<const TLineOrigin*>(block.userData());
+  return origin && origin->Text == block.text() ? origin->Role : TLineRole::Pupil;
+}
+
 // Appends lines the way a memo's line list does, each line ending with a line break: a line
 // goes into the empty last paragraph (an empty memo, or the fresh line after the last
 // append), or into a new one when text was typed after the last break; a fresh empty
 // paragraph follows it, where the caret is left, so that typing starts a new line. The
-// memo's lines do not count that trailing empty paragraph (StepLines).
-void AppendLines(QPlainTextEdit* memo, const QStringList& lines) {
+// memo's lines do not count that trailing empty paragraph (StepLines). role says who wrote
+// the lines.
+void AppendLines(QPlainTextEdit* memo, const QStringList& lines,
+                 TLineRole role = TLineRole::Pupil) {
   QTextCursor cursor(memo->document());
   cursor.movePosition(QTextCursor::End);
   // One edit block: the memo lays out the new lines once, not once per line.
@@ -211,7 +229,10 @@ void AppendLines(QPlainTextEdit* memo, const QStringList& lines) {
   for (const QString& line : lines) {
     if (!cursor.block().text().isEmpty()) cursor.insertBlock();
     cursor.insertText(line);
+    cursor.block().setUserData(role == TLineRole::Pupil ? nullptr : new TLineOrigin(role, line));
     cursor.insertBlock();
+    // A block split off another may carry its origin along.
+    cursor.block().setUserData(nullptr);
   }
   cursor.endEditBlock();
   memo->setTextCursor(cursor);
@@ -233,8 +254,8 @@ QStringList ParagraphLines(const QTextBlock& block) {
 
 // A message box titled with the window's caption, application-modal, that does not block
 // the caller: the box deletes itself when closed.
-void ShowMessageBox(QWidget* window, QMessageBox::Icon icon, const QString& message,
-                    const char* name) {
+QMessageBox* ShowMessageBox(QWidget* window, QMessageBox::Icon icon, const QString& message,
+                            const char* name) {
   const QString title = window ? window->windowTitle() : QStringLiteral("Kalvora");
   auto* box = new QMessageBox(icon, title, message, QMessageBox::Ok, window);
   box->setObjectName(QString::fromLatin1(name));
@@ -245,6 +266,44 @@ void ShowMessageBox(QWidget* window, QMessageBox::Icon icon, const QString& mess
     QObject::connect(box, &QDialog::finished, window, [window] { window->activateWindow(); });
   box->show();
   box->activateWindow();
+  return box;
+}
+
+// Moves a shown box so that it covers nothing of keep (screen coordinates): below it, above
+// it, or beside the window, whichever fits on the screen first. Before the window manager
+// has framed the box its frame is guessed.
+void PlaceClearOf(QWidget* box, const QRect& keep, const QRect& window) {
+  box->adjustSize();
+  QMargins frame(box->geometry().left() - box->frameGeometry().left(),
+                 box->geometry().top() - box->frameGeometry().top(),
+                 box->frameGeometry().right() - box->geometry().right(),
+                 box->frameGeometry().bottom() - box->geometry().bottom());
+  if (frame.isNull()) frame = QMargins(8, 32, 8, 8);
+  const QSize outer = box->size().grownBy(frame);
+  QScreen* screen = QGuiApplication::screenAt(keep.center());
+  if (!screen) screen = box->screen();
+  const QRect free = screen->availableGeometry();
+  const int gap = 8;
+  const int centred = window.center().x() - outer.width() / 2;
+  const int middle = window.center().y() - outer.height() / 2;
+  const QPoint places[] = {
+      {centred, keep.bottom() + 1 + gap},
+      {centred, keep.top() - gap - outer.height()},
+      {window.right() + 1 + gap, middle},
+      {window.left() - gap - outer.width(), middle},
+      {free.right() + 1 - outer.width(), free.bottom() + 1 - outer.height()},
+      {free.left(), free.top()},
+  };
+  for (QPoint place : places) {
+    QRect rect(place, outer);
+    // Pulled sideways onto the screen, which does not bring it over keep vertically.
+    if (rect.left() < free.left()) rect.moveLeft(free.left());
+    if (rect.right() > free.right()) rect.moveRight(free.right());
+    if (!free.contains(rect) || rect.intersects(keep)) continue;
+    // A window's position is its frame's.
+    box->move(rect.topLeft());
+    return;
+  }
 }
 
 }  // namespace
@@ -394,6 +453,17 @@ void TForm1::BuildPracticeButtons() {
   // The window's own font, as on the other speed buttons, not the panel's symbol font.
   for (QToolButton* button : {bAufgabe, bPruefen})
     button->setFont(font());
+  lStufe = Placed(new QLabel(Panel3), "lStufe", {8, 100, 81, 22});
+  lStufe->setFont(font());
+  lStufe->setAlignment(Qt::AlignCenter);
+  lStufe->setAccessibleDescription(QStringLiteral("Stufe der Übungsaufgaben"));
+  ShowLevel();
+}
+
+void TForm1::ShowLevel() {
+  const QString text = QStringLiteral("Stufe %1").arg(Level.Level());
+  lStufe->setText(text);
+  lStufe->setAccessibleName(text);
 }
 
 void TForm1::BuildHiddenControls() {
@@ -420,7 +490,8 @@ void TForm1::BerechneClick() {
     TForm1* Form;
     ~TFlush() {
       Form->InClick = false;
-      if (!Form->PendingStepLines.isEmpty()) AppendLines(Form->mTerme, Form->PendingStepLines);
+      if (!Form->PendingStepLines.isEmpty())
+        AppendLines(Form->mTerme, Form->PendingStepLines, TLineRole::Shown);
       Form->PendingStepLines.clear();
     }
   } flush{this};
@@ -446,21 +517,31 @@ void TForm1::bAufgabeClick() {
   const std::vector<std::string> shown = StepLines();
   QStringList lines;
   if (!shown.empty() && !IsBlankLine(shown.back())) lines << QString();
-  lines << QString::fromStdString(task);
-  AppendLines(mTerme, lines);
+  if (!lines.isEmpty()) AppendLines(mTerme, lines);
+  AppendLines(mTerme, {QString::fromStdString(task)}, TLineRole::Task);
   SetStepEnabled(true);
   FocusSteps();
 }
 
 void TForm1::bPruefenClick() {
-  const TBlockCheck check = Checker.CheckBlockAt(StepLines(), CaretLine(), Var1Name(), Var2Name());
-  Level.Checked(check);
+  const TBlockCheck check =
+      Checker.CheckBlockAt(StepLines(), StepRoles(), CaretLine(), Var1Name(), Var2Name());
+  const int moved = Level.Checked(check);
+  QString message =
+      QString::fromUtf8(check.Message.data(), static_cast<qsizetype>(check.Message.size()));
+  if (moved != 0) {
+    ShowLevel();
+    message += QStringLiteral(" Weiter mit Stufe %1.").arg(Level.Level());
+  }
   FocusSteps();
   if (check.FirstWrong) SelectLine(*check.FirstWrong);
-  ShowMessageBox(
-      this, check.Warning ? QMessageBox::Warning : QMessageBox::Information,
-      QString::fromUtf8(check.Message.data(), static_cast<qsizetype>(check.Message.size())),
-      "PruefenBox");
+  QMessageBox* box = ShowMessageBox(
+      this, check.Warning ? QMessageBox::Warning : QMessageBox::Information, message, "PruefenBox");
+  // The box stands clear of the line it is about and of the block's task.
+  QRect keep;
+  if (check.FirstWrong) keep = LineOnScreen(*check.FirstWrong);
+  if (!check.Verdicts.empty()) keep = keep.united(LineOnScreen(check.First));
+  if (!keep.isEmpty()) PlaceClearOf(box, keep, frameGeometry());
 }
 
 void TForm1::eTermEnter() {
@@ -492,7 +573,7 @@ void TForm1::AppendStepLine(const std::string& line) {
   if (InClick) {
     PendingStepLines.append(text);
   } else {
-    AppendLines(mTerme, {text});
+    AppendLines(mTerme, {text}, TLineRole::Shown);
   }
 }
 
@@ -547,8 +628,22 @@ size_t TForm1::CaretLine() const {
   return static_cast<size_t>(line);
 }
 
-void TForm1::SelectLine(size_t line) {
+std::vector<TLineRole> TForm1::StepRoles() const {
+  std::vector<TLineRole> roles;
   for (QTextBlock block = mTerme->document()->begin(); block.isValid(); block = block.next()) {
+    const TLineRole role = RoleOf(block);
+    roles.insert(roles.end(), static_cast<size_t>(ParagraphLines(block).size()), role);
+  }
+  roles.resize(StepLines().size());
+  return roles;
+}
+
+namespace {
+
+// Where a line of a memo begins and ends, counted as StepLines counts lines; nothing when
+// there is no such line.
+std::optional<std::pair<int, int>> LineSpan(const QPlainTextEdit* memo, size_t line) {
+  for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next()) {
     const QStringList parts = ParagraphLines(block);
     const auto count = static_cast<size_t>(parts.size());
     if (line >= count) {
@@ -559,14 +654,38 @@ void TForm1::SelectLine(size_t line) {
     for (size_t i = 0; i < line; ++i)
       start += parts[static_cast<qsizetype>(i)].size() + 1;
     const qsizetype end = start + parts[static_cast<qsizetype>(line)].size();
-    // The caret at the line's start, so that a long line is shown from its beginning.
-    QTextCursor cursor(mTerme->document());
-    cursor.setPosition(static_cast<int>(end));
-    cursor.setPosition(static_cast<int>(start), QTextCursor::KeepAnchor);
-    mTerme->setTextCursor(cursor);
-    mTerme->ensureCursorVisible();
-    return;
+    return std::pair{static_cast<int>(start), static_cast<int>(end)};
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void TForm1::SelectLine(size_t line) {
+  const auto span = LineSpan(mTerme, line);
+  if (!span) return;
+  // The caret at the line's start, so that a long line is shown from its beginning.
+  QTextCursor cursor(mTerme->document());
+  cursor.setPosition(span->second);
+  cursor.setPosition(span->first, QTextCursor::KeepAnchor);
+  mTerme->setTextCursor(cursor);
+  mTerme->ensureCursorVisible();
+}
+
+QRect TForm1::LineOnScreen(size_t line) const {
+  const auto span = LineSpan(mTerme, line);
+  if (!span) return {};
+  QTextCursor start(mTerme->document());
+  start.setPosition(span->first);
+  QTextCursor end(mTerme->document());
+  end.setPosition(span->second);
+  const QRect first = mTerme->cursorRect(start);
+  const QRect last = mTerme->cursorRect(end);
+  // The whole width of the display, for a wrapped line as for a short one.
+  QRect rect(0, first.top(), mTerme->viewport()->width(), last.bottom() - first.top() + 1);
+  rect = rect.intersected(mTerme->viewport()->rect());
+  if (rect.isEmpty()) return {};
+  return QRect(mTerme->viewport()->mapToGlobal(rect.topLeft()), rect.size());
 }
 
 // --- Window events ----------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QToolButton>
@@ -58,6 +59,9 @@ class TForm1 : public QWidget, public TStepControls {
   // The lines of the step display, as the printout takes them: one per paragraph, a
   // trailing empty paragraph not counted, UTF-8.
   std::vector<std::string> StepLines() const;
+  // Who wrote each of those lines: "&Aufgabe" a task line, "&Rechenschritt" the program's
+  // lines, the learner the rest; a line the learner has changed is the learner's.
+  std::vector<TLineRole> StepRoles() const;
 
   // What "&Drucken" does with the lines of the step display; the second argument sounds
   // the window's beep. The window prints through PrintStepDisplay; tests put their own here.
@@ -97,6 +101,7 @@ class TForm1 : public QWidget, public TStepControls {
   QToolButton* bAufgabe;
   QToolButton* bPruefen;
   QLabel* Image1;
+  QLabel* lStufe;  // the level of "&Aufgabe", below the picture
   // Hidden controls: stores between the step and the engine, never shown.
   QLineEdit* eVar;
   QLineEdit* eVar2;
@@ -135,6 +140,11 @@ class TForm1 : public QWidget, public TStepControls {
   size_t CaretLine() const;
   // Selects a line of the step display, counted as StepLines counts lines.
   void SelectLine(size_t line);
+  // Where a line of the step display is on the screen, as far as it is in view; empty when
+  // it is not.
+  QRect LineOnScreen(size_t line) const;
+  // Shows the level in lStufe.
+  void ShowLevel();
 
   TEngineVars Vars;
   // Lines a click appends to the step display, laid out once when the click ends.
