@@ -3,21 +3,29 @@
 #include <qdrawutil.h>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDate>
+#include <QFile>
+#include <QFileDialog>
 #include <QFocusEvent>
 #include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLibrary>
 #include <QLibraryInfo>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMoveEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QResource>
+#include <QSaveFile>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStringList>
@@ -31,10 +39,14 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <random>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
+
+#include "practice/text_lines.h"
 
 #ifdef KALVORA_PRINT_MODULE
 #include "ui/printer_channel.h"
@@ -337,6 +349,46 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), TaskGenerator(std::random_dev
   setTabOrder(mTerme, eTerm);
   setTabOrder(eTerm, mTerme);
 
+  aSpeichern = new QAction(QStringLiteral("&Speichern unter…"), this);
+  aSpeichern->setObjectName(QStringLiteral("aSpeichern"));
+  aSpeichern->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  aOeffnen = new QAction(QStringLiteral("Ö&ffnen…"), this);
+  aOeffnen->setObjectName(QStringLiteral("aOeffnen"));
+  aOeffnen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  for (QAction* action : {aSpeichern, aOeffnen})
+    action->setShortcutContext(Qt::WindowShortcut);
+  addActions({aSpeichern, aOeffnen});
+  connect(aSpeichern, &QAction::triggered, this,
+          [this] { RunGuarded(this, [this] { SaveAsClick(); }); });
+  connect(aOeffnen, &QAction::triggered, this,
+          [this] { RunGuarded(this, [this] { OpenClick(); }); });
+  mTerme->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(mTerme, &QWidget::customContextMenuRequested, this, &TForm1::ShowStepMenu);
+
+  Ask.File = [this](bool save) {
+    const QString filter = QStringLiteral("Textdateien (*.txt);;Alle Dateien (*)");
+    return save ? QFileDialog::getSaveFileName(this, QStringLiteral("Speichern unter"), QString(),
+                                               filter)
+                : QFileDialog::getOpenFileName(this, QStringLiteral("Öffnen"), QString(), filter);
+  };
+  Ask.Name = [this] {
+    return QInputDialog::getText(this, windowTitle(),
+                                 QStringLiteral("Wie heißt du? Der Name steht oben in der Datei."))
+        .trimmed();
+  };
+  Ask.Replace = [this] {
+    return QMessageBox::question(this, windowTitle(),
+                                 QStringLiteral("Im Anzeigefeld steht schon etwas. Soll es durch "
+                                                "die Datei ersetzt werden? (Strg+Z holt es "
+                                                "zurück.)")) == QMessageBox::Yes;
+  };
+
+  SaveTimer.setSingleShot(true);
+  SaveTimer.setInterval(2000);
+  connect(&SaveTimer, &QTimer::timeout, this, [this] { SaveWork(); });
+  connect(mTerme->document(), &QTextDocument::contentsChanged, this, &TForm1::WorkChanged);
+  connect(mTerme, &QPlainTextEdit::cursorPositionChanged, this, &TForm1::WorkChanged);
+
 #ifdef KALVORA_PRINT_MODULE
   PrintHandler = PrintThroughModule;
 #endif
@@ -505,7 +557,11 @@ void TForm1::bDruckClick() {
 }
 
 void TForm1::bMemoLoeschenClick() {
-  mTerme->clear();
+  // As one edit, so that Ctrl+Z brings it all back.
+  QTextCursor cursor(mTerme->document());
+  cursor.select(QTextCursor::Document);
+  cursor.removeSelectedText();
+  mTerme->setTextCursor(cursor);
   mTerme->setFocus(Qt::OtherFocusReason);
 }
 
@@ -527,6 +583,7 @@ void TForm1::bPruefenClick() {
   const TBlockCheck check =
       Checker.CheckBlockAt(StepLines(), StepRoles(), CaretLine(), Var1Name(), Var2Name());
   const int moved = Level.Checked(check);
+  WorkChanged();
   QString message =
       QString::fromUtf8(check.Message.data(), static_cast<qsizetype>(check.Message.size()));
   if (moved != 0) {
@@ -542,6 +599,153 @@ void TForm1::bPruefenClick() {
   if (check.FirstWrong) keep = LineOnScreen(*check.FirstWrong);
   if (!check.Verdicts.empty()) keep = keep.united(LineOnScreen(check.First));
   if (!keep.isEmpty()) PlaceClearOf(box, keep, frameGeometry());
+}
+
+void TForm1::SaveAsClick() {
+  if (Name.isEmpty()) {
+    Name = Ask.Name();
+    if (Name.isEmpty()) return;
+    WorkChanged();
+  }
+  const QString path = Ask.File(true);
+  if (!path.isEmpty()) SaveDisplayTo(path);
+}
+
+void TForm1::OpenClick() {
+  if (!mTerme->document()->isEmpty() && !Ask.Replace()) return;
+  const QString path = Ask.File(false);
+  if (!path.isEmpty()) OpenIntoDisplay(path);
+}
+
+void TForm1::SaveDisplayTo(const QString& path) {
+  QString text = mTerme->document()->toRawText();
+  text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+  text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+  QByteArray data = QStringLiteral("# Kalvora: %1, %2\n")
+                        .arg(Name, QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")))
+                        .toUtf8();
+  data += text.toUtf8();
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    throw std::runtime_error(QStringLiteral("Die Datei kann nicht gespeichert werden: %1")
+                                 .arg(file.errorString())
+                                 .toStdString());
+  }
+}
+
+void TForm1::OpenIntoDisplay(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw std::runtime_error(QStringLiteral("Die Datei kann nicht geöffnet werden: %1")
+                                 .arg(file.errorString())
+                                 .toStdString());
+  }
+  const QByteArray data = file.readAll();
+  const std::string utf8 = AsUtf8(std::string_view(data.constData(), data.size()));
+  std::vector<std::string> lines = SplitLines(utf8);
+  if (!lines.empty() && lines.front().starts_with("# Kalvora: ")) lines.erase(lines.begin());
+  std::string joined;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) joined += '\n';
+    joined += lines[i];
+  }
+  // A file that ends with a line break leaves the caret on a fresh line, as the display was.
+  if (!lines.empty() && (data.endsWith('\n') || data.endsWith('\r'))) joined += '\n';
+  // One edit that Ctrl+Z takes back; the file's lines are all the learner's.
+  QTextCursor cursor(mTerme->document());
+  cursor.beginEditBlock();
+  cursor.select(QTextCursor::Document);
+  cursor.insertText(QString::fromStdString(joined));
+  cursor.endEditBlock();
+  for (QTextBlock block = mTerme->document()->begin(); block.isValid(); block = block.next())
+    block.setUserData(nullptr);
+  cursor.movePosition(QTextCursor::Start);
+  mTerme->setTextCursor(cursor);
+  mTerme->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::ShowStepMenu(const QPoint& position) {
+  std::unique_ptr<QMenu> menu(mTerme->createStandardContextMenu(position));
+  menu->addSeparator();
+  menu->addAction(aSpeichern);
+  menu->addAction(aOeffnen);
+  menu->exec(mTerme->viewport()->mapToGlobal(position));
+}
+
+// --- Keeping the work -------------------------------------------------------------------
+
+void TForm1::KeepWorkIn(TWorkStore* store) {
+  Store = store;
+  if (!Store->Lock()) {
+    ShowMessageBox(this, QMessageBox::Information,
+                   QStringLiteral("Kalvora ist schon in einem anderen Fenster offen. Was du "
+                                  "hier machst, wird nicht gespeichert; das andere Fenster "
+                                  "behält seine Arbeit. Mit „Speichern unter…“ (Strg+S) "
+                                  "kannst du selbst sichern."),
+                   "StoreBox");
+    return;
+  }
+  QString problem;
+  const TKeptWork work = Store->Load(problem);
+  Restore(work);
+  Changed = false;
+  SaveTimer.stop();
+  if (!problem.isEmpty()) ShowMessageBox(this, QMessageBox::Warning, problem, "StoreBox");
+}
+
+void TForm1::WorkChanged() {
+  if (!Store) return;
+  Changed = true;
+  // From the first change on, not from the last: typing on and on still saves every 2 s.
+  if (!SaveTimer.isActive()) SaveTimer.start();
+}
+
+bool TForm1::SaveWork() {
+  SaveTimer.stop();
+  if (!Store || !Changed || !Store->Saving()) return true;
+  QString error;
+  if (!Store->Save(Work(), error)) {
+    if (!SaveFailureShown) {
+      SaveFailureShown = true;
+      ShowErrorBox(this,
+                   QStringLiteral("Deine Arbeit kann nicht gespeichert werden: %1").arg(error));
+    }
+    return false;
+  }
+  Changed = false;
+  return true;
+}
+
+TKeptWork TForm1::Work() const {
+  TKeptWork work;
+  work.Text = mTerme->document()->toRawText();
+  work.Text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+  int number = 0;
+  for (QTextBlock block = mTerme->document()->begin(); block.isValid();
+       block = block.next(), ++number) {
+    const TLineRole role = RoleOf(block);
+    if (role != TLineRole::Pupil) work.Roles.emplace_back(number, role);
+  }
+  work.Caret = mTerme->textCursor().position();
+  work.Level = Level.State();
+  work.Name = Name;
+  return work;
+}
+
+void TForm1::Restore(const TKeptWork& work) {
+  mTerme->setPlainText(work.Text);
+  QTextDocument* document = mTerme->document();
+  for (const auto& [number, role] : work.Roles) {
+    QTextBlock block = document->findBlockByNumber(number);
+    if (block.isValid()) block.setUserData(new TLineOrigin(role, block.text()));
+  }
+  QTextCursor cursor(document);
+  cursor.setPosition(std::clamp(work.Caret, 0, document->characterCount() - 1));
+  mTerme->setTextCursor(cursor);
+  mTerme->ensureCursorVisible();
+  Level.Restore(work.Level);
+  ShowLevel();
+  Name = work.Name;
 }
 
 void TForm1::eTermEnter() {
@@ -689,6 +893,11 @@ QRect TForm1::LineOnScreen(size_t line) const {
 }
 
 // --- Window events ----------------------------------------------------------------------
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  SaveWork();
+  QWidget::closeEvent(event);
+}
 
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);

@@ -12,6 +12,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 
@@ -23,7 +24,9 @@
 #include "practice/check.h"
 #include "practice/tasks.h"
 #include "step/calc_step.h"
+#include "ui/work_store.h"
 
+class QAction;
 class QApplication;
 
 namespace kalvora {
@@ -68,6 +71,34 @@ class TForm1 : public QWidget, public TStepControls {
   using TPrintHandler =
       std::function<void(const std::vector<std::string>& lines, const std::function<void()>& beep)>;
   TPrintHandler PrintHandler;
+
+  // Keeps the work in store from now on: what it holds is shown, and every change is saved
+  // there at most 2 s later, and when the window closes. A store that another window holds
+  // or that cannot be read is said in a box; the window then starts empty.
+  void KeepWorkIn(TWorkStore* store);
+  // Saves the work now if anything changed since the last save; false when it could not.
+  bool SaveWork();
+  // The work as it stands, and the work put back.
+  TKeptWork Work() const;
+  void Restore(const TKeptWork& work);
+
+  // "Speichern unter…" (Ctrl+S) and "Öffnen…" (Ctrl+O).
+  void SaveAsClick();
+  void OpenClick();
+  // Writes the display to a file: the comment line "# Kalvora: <Name>, <date>", then each
+  // line of the display. Throws with a German message when it cannot.
+  void SaveDisplayTo(const QString& path);
+  // Puts a text file into the display, the comment line left out; UTF-8, else Latin-1.
+  void OpenIntoDisplay(const QString& path);
+  // What the two ask the user; dialogs unless a test answers.
+  struct TQuestions {
+    std::function<QString(bool save)> File;  // a file name, "" for cancel
+    std::function<QString()> Name;           // the learner's name, "" for cancel
+    std::function<bool()> Replace;           // whether to replace a display that is not empty
+  };
+  TQuestions Ask;
+  QAction* aSpeichern;
+  QAction* aOeffnen;
 
   // Makes the tasks of "&Aufgabe"; seeded at random, so that every run brings other tasks.
   // Tests give it a seed of their own.
@@ -114,6 +145,7 @@ class TForm1 : public QWidget, public TStepControls {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -156,6 +188,14 @@ class TForm1 : public QWidget, public TStepControls {
   QImage BaseSetBitmap;  // as stored: black on the grey 212, 208, 200
   TStepChecker Checker;
   TPracticeLevel Level;
+  // Keeping the work.
+  TWorkStore* Store = nullptr;
+  QString Name;          // the learner's name for saved files
+  QTimer SaveTimer;      // runs from the first change after a save
+  bool Changed = false;  // since the last save
+  bool SaveFailureShown = false;
+  void WorkChanged();
+  void ShowStepMenu(const QPoint& position);
 };
 
 // The default error handler: runs one event handler and shows anything it throws in a
