@@ -94,7 +94,9 @@ TWorkStore::~TWorkStore() = default;
 QString TWorkStore::DefaultFolder() {
   const QString chosen = qEnvironmentVariable("KALVORA_DATA_DIR");
   if (!chosen.isEmpty()) return chosen;
-  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  // The application data folder of a program named Kalvora, whatever the binary is called.
+  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+         QStringLiteral("/Kalvora");
 }
 
 QString TWorkStore::WorkFile() const {

@@ -8,8 +8,10 @@ tests/ui/desktop_session.sh --a11y --wm.
     screen_reader_test.py PROGRAM
 """
 
+import os
 import subprocess
 import sys
+import tempfile
 import time
 
 import pyatspi
@@ -113,7 +115,9 @@ def top_window(app, role):
 
 
 def main():
-    program = subprocess.Popen([sys.argv[1]])
+    # A data folder of its own: nothing kept from elsewhere, nothing left in the home folder.
+    data = tempfile.TemporaryDirectory()
+    program = subprocess.Popen([sys.argv[1]], env={**os.environ, "KALVORA_DATA_DIR": data.name})
     try:
         app = until(lambda: application(program.pid), "the program is on the accessibility bus")
         if not app:

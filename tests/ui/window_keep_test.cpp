@@ -1,0 +1,352 @@
+// The learner's work kept: across starts in the data folder (a window closed and a new one
+// opened on the same folder is what the next start sees), undoable Löschen, and the display
+// saved to and opened from a file. Every test has a fresh data folder of its own.
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "practice/tasks.h"
+#include "ui/main_window.h"
+#include "ui/work_store.h"
+#include "window_test_support.h"
+
+using kalvora::TForm1;
+using kalvora::TLineRole;
+using kalvora::TWorkStore;
+using kalvora::testing::OpenMessageBox;
+
+namespace {
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString& path, const QByteArray& data) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+// The other files of a folder, by name, with their contents.
+QMap<QString, QByteArray> Files(const QString& folder) {
+  QMap<QString, QByteArray> files;
+  for (const QString& name : QDir(folder).entryList(QDir::Files))
+    if (name != QLatin1String("kalvora.lock")) files[name] = ReadFile(folder + '/' + name);
+  return files;
+}
+
+// A window that keeps its work in a folder, as the program's start makes it.
+struct TStart {
+  std::unique_ptr<TWorkStore> Store;
+  std::unique_ptr<TForm1> Form;
+  TStart(const QString& folder) {
+    Form = std::make_unique<TForm1>();
+    Form->show();
+    Store = std::make_unique<TWorkStore>(folder);
+    Form->KeepWorkIn(Store.get());
+  }
+  ~TStart() {
+    Form.reset();
+    Store.reset();
+  }
+};
+
+// The box the window opened, read and closed.
+QString TakeBox() {
+  QMessageBox* box = OpenMessageBox();
+  if (!box) return {};
+  const QString text = box->text();
+  box->close();
+  QCoreApplication::processEvents();
+  return text;
+}
+
+}  // namespace
+
+class TWindowKeepTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> data;
+  QString Folder() const { return data->path() + QStringLiteral("/Kalvora"); }
+
+  static void Type(QWidget* widget, const QString& text) {
+    for (const QChar c : text)
+      QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+
+ private slots:
+  void init() {
+    data = std::make_unique<QTemporaryDir>();
+    QVERIFY(data->isValid());
+    qputenv("KALVORA_DATA_DIR", Folder().toUtf8());
+  }
+
+  void cleanup() {
+    while (OpenMessageBox())
+      TakeBox();
+    data.reset();
+  }
+
+  void dataFolderFromTheEnvironment() {
+    QCOMPARE(TWorkStore::DefaultFolder(), Folder());
+    qunsetenv("KALVORA_DATA_DIR");
+    QVERIFY(TWorkStore::DefaultFolder().endsWith(QStringLiteral("/Kalvora")));
+  }
+
+  void keptAcrossStarts() {
+    std::vector<std::string> lines;
+    std::vector<TLineRole> roles;
+    QString text;
+    int caret = 0;
+    {
+      TStart first(Folder());
+      TForm1& form = *first.Form;
+      QVERIFY(TakeBox().isEmpty());  // nothing kept yet, nothing to say
+      form.TaskGenerator = kalvora::TTaskGenerator(3);
+      form.bAufgabe->click();
+      form.Berechne->click();
+      Type(form.mTerme, QStringLiteral("Grüße, ß · €"));
+      // The level and its open tasks go with it.
+      form.bAufgabe->click();
+      QCOMPARE(form.PracticeLevel(), 1);
+      QTextCursor cursor = form.mTerme->textCursor();
+      cursor.setPosition(3);
+      form.mTerme->setTextCursor(cursor);
+      lines = form.StepLines();
+      roles = form.StepRoles();
+      text = form.mTerme->toPlainText();
+      caret = form.mTerme->textCursor().position();
+      QCOMPARE(roles.front(), TLineRole::Task);
+      form.close();
+    }
+    TStart second(Folder());
+    TForm1& form = *second.Form;
+    QVERIFY(TakeBox().isEmpty());
+    QCOMPARE(form.mTerme->toPlainText(), text);
+    QCOMPARE(form.StepLines(), lines);
+    QCOMPARE(form.StepRoles(), roles);
+    QCOMPARE(form.mTerme->textCursor().position(), caret);
+    QCOMPARE(form.lStufe->text(), QStringLiteral("Stufe 1"));
+    // The term field starts empty.
+    QVERIFY(form.eTerm->text().isEmpty());
+  }
+
+  void levelKept() {
+    kalvora::TKeptWork work;
+    work.Text = QStringLiteral("1+2\n");
+    work.Level.Current = 3;
+    work.Level.Row = 1;
+    work.Level.Tasks = {{"1+2", 3}};
+    {
+      TWorkStore store(Folder());
+      QVERIFY(store.Lock());
+      QString error;
+      QVERIFY2(store.Save(work, error), qPrintable(error));
+    }
+    TStart start(Folder());
+    QCOMPARE(start.Form->PracticeLevel(), 3);
+    QCOMPARE(start.Form->lStufe->text(), QStringLiteral("Stufe 3"));
+    QCOMPARE(start.Form->Work().Level, work.Level);
+  }
+
+  void savedSoonAfterAChange() {
+    TStart start(Folder());
+    const QString file = start.Store->WorkFile();
+    QVERIFY(!QFile::exists(file));
+    // Typing on and on still saves: at most 2 s after the first change.
+    QElapsedTimer clock;
+    clock.start();
+    start.Form->mTerme->setFocus();
+    while (!QFile::exists(file) && clock.elapsed() < 5000) {
+      Type(start.Form->mTerme, QStringLiteral("1"));
+      QTest::qWait(100);
+    }
+    QVERIFY(QFile::exists(file));
+    QVERIFY2(clock.elapsed() < 2600, qPrintable(QString::number(clock.elapsed())));
+  }
+
+  void unreadableFileSetAside_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("not JSON") << QByteArray("text\x00\xff", 6) << "beschädigt";
+    QTest::newRow("cut short") << QByteArray("{\"format\":1,\"text\":\"1+") << "beschädigt";
+    QTest::newRow("empty") << QByteArray() << "beschädigt";
+    QTest::newRow("no format") << QByteArray("{\"text\":\"1\"}") << "beschädigt";
+    QTest::newRow("a part of the wrong kind")
+        << QByteArray("{\"format\":1,\"text\":5,\"roles\":[],\"caret\":0,\"level\":{}}")
+        << "beschädigt";
+    QTest::newRow("a role unknown")
+        << QByteArray(
+               "{\"format\":1,\"text\":\"1\",\"roles\":[[0,\"x\"]],\"caret\":0,\"level\":{"
+               "\"current\":1,\"row\":0,\"tasks\":[]}}")
+        << "beschädigt";
+    QTest::newRow("a later format")
+        << QByteArray("{\"format\":2,\"text\":\"1\",\"something\":\"new\"}") << "neuere Version";
+  }
+
+  void unreadableFileSetAside() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, why);
+    QVERIFY(QDir().mkpath(Folder()));
+    QVERIFY(WriteFile(Folder() + QStringLiteral("/work.json"), content));
+    TStart start(Folder());
+    TForm1& form = *start.Form;
+    const QString box = TakeBox();
+    QVERIFY2(box.contains(why), qPrintable(box));
+    QVERIFY(!OpenMessageBox());  // once
+    QVERIFY(form.mTerme->toPlainText().isEmpty());
+    // Set aside under a dated name, byte for byte, and named in the box.
+    const QMap<QString, QByteArray> files = Files(Folder());
+    QCOMPARE(files.size(), 1);
+    const QString aside = files.firstKey();
+    QVERIFY2(aside.startsWith(QStringLiteral("work-") + QDate::currentDate().toString(Qt::ISODate)),
+             qPrintable(aside));
+    QCOMPARE(files.first(), content);
+    QVERIFY(box.contains(aside));
+    // The new work is saved beside it; the old file stays as it was.
+    Type(form.mTerme, QStringLiteral("7*8"));
+    QVERIFY(form.SaveWork());
+    QCOMPARE(Files(Folder()).value(aside), content);
+    QVERIFY(ReadFile(start.Store->WorkFile()).contains("7*8"));
+  }
+
+  void secondWindowSavesNothing() {
+    TStart first(Folder());
+    Type(first.Form->mTerme, QStringLiteral("erstes"));
+    QVERIFY(first.Form->SaveWork());
+    TStart second(Folder());
+    const QString box = TakeBox();
+    QVERIFY2(box.contains(QStringLiteral("anderen Fenster")), qPrintable(box));
+    QVERIFY(!second.Store->Saving());
+    Type(second.Form->mTerme, QStringLiteral("zweites"));
+    second.Form->close();
+    QVERIFY(ReadFile(first.Store->WorkFile()).contains("erstes"));
+    QVERIFY(!ReadFile(first.Store->WorkFile()).contains("zweites"));
+  }
+
+  void loeschenIsUndoable() {
+    TForm1 form;
+    form.show();
+    form.eTerm->setText(QStringLiteral("2*3+4*5"));
+    form.Berechne->click();
+    form.mTerme->setFocus();
+    Type(form.mTerme, QStringLiteral("meins"));
+    const QString before = form.mTerme->toPlainText();
+    form.bMemoLoeschen->click();
+    QVERIFY(form.mTerme->toPlainText().isEmpty());
+    // One undo step brings all of it back; redo empties it again.
+    QTest::keyClick(form.mTerme, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(form.mTerme->toPlainText(), before);
+    QTest::keyClick(form.mTerme, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(form.mTerme->toPlainText().isEmpty());
+  }
+
+  void saveAndOpenRoundTrip() {
+    // A megabyte of lines with umlauts, empty lines and a last line without a break.
+    QString text;
+    for (int i = 0; text.size() < 1000000; ++i)
+      text += QStringLiteral("%1*(Größe-ä)+Ü%2\n%3\n\n").arg(i).arg(i % 7).arg(i);
+    text += QStringLiteral("Ende ohne Zeilenumbruch öß");
+    TForm1 form;
+    int namesAsked = 0;
+    QString answer;
+    form.Ask.Name = [&] {
+      ++namesAsked;
+      return QStringLiteral("Jürgen");
+    };
+    form.Ask.File = [&](bool) { return answer; };
+    form.Ask.Replace = [] { return true; };
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.mTerme->setPlainText(text);
+    const QString file = data->filePath(QStringLiteral("heft.txt"));
+    answer = file;
+    QTest::keyClick(form.mTerme, Qt::Key_S, Qt::ControlModifier);
+    const QByteArray saved = ReadFile(file);
+    const QByteArray head = "# Kalvora: Jürgen, " +
+                            QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")).toUtf8() +
+                            "\n";
+    QVERIFY(saved.size() > 1000000);
+    QCOMPARE(saved, head + text.toUtf8());
+
+    // Opened again: the same display; saved again: the same bytes, and the name not asked.
+    form.bMemoLoeschen->click();
+    QTest::keyClick(form.mTerme, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(form.mTerme->toPlainText(), text);
+    QVERIFY(WriteFile(file, {}));
+    QTest::keyClick(form.mTerme, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(ReadFile(file), saved);
+    QCOMPARE(namesAsked, 1);
+  }
+
+  void openAnyTextFile_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("display");
+    QTest::newRow("UTF-8") << QByteArray("2*3\n6\n") << "2*3\n6\n";
+    QTest::newRow("no last line break") << QByteArray("2*3\n6") << "2*3\n6";
+    QTest::newRow("Windows line ends and a byte-order mark") << QByteArray(
+                                                                    "\xef\xbb\xbf"
+                                                                    "2*3\r\n6\r\n")
+                                                             << "2*3\n6\n";
+    QTest::newRow("Latin-1, byte for byte")
+        << QByteArray("Gr\xfc\xdf\x65 \xa4\n1+2\n") << "Grüße ¤\n1+2\n";
+    QTest::newRow("our comment line left out")
+        << QByteArray("# Kalvora: Ana, 01.02.2026\n1+2\n") << "1+2\n";
+    QTest::newRow("another comment kept") << QByteArray("# Notiz\n1+2\n") << "# Notiz\n1+2\n";
+    QTest::newRow("only our comment line") << QByteArray("# Kalvora: Ana, 01.02.2026\n") << "";
+  }
+
+  void openAnyTextFile() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, display);
+    const QString path = data->filePath(QStringLiteral("in.txt"));
+    QVERIFY(WriteFile(path, file));
+    TForm1 form;
+    int asked = 0;
+    bool replace = false;
+    form.Ask.File = [&](bool save) { return save ? QString() : path; };
+    form.Ask.Replace = [&] {
+      ++asked;
+      return replace;
+    };
+    form.show();
+    // An empty display is replaced without a question.
+    form.OpenClick();
+    QCOMPARE(asked, 0);
+    QCOMPARE(form.mTerme->toPlainText(), display);
+    // A display that is not empty only when the learner says so, and Ctrl+Z brings it back.
+    form.mTerme->setPlainText(QStringLiteral("meins"));
+    form.OpenClick();
+    QCOMPARE(asked, 1);
+    QCOMPARE(form.mTerme->toPlainText(), QStringLiteral("meins"));
+    replace = true;
+    form.OpenClick();
+    QCOMPARE(form.mTerme->toPlainText(), display);
+    QTest::keyClick(form.mTerme, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(form.mTerme->toPlainText(), QStringLiteral("meins"));
+  }
+
+  void openAFileThatIsNotThere() {
+    TForm1 form;
+    form.Ask.File = [&](bool) { return data->filePath(QStringLiteral("fehlt.txt")); };
+    form.show();
+    form.mTerme->setPlainText(QStringLiteral(""));
+    form.aOeffnen->trigger();
+    QTRY_VERIFY(OpenMessageBox());
+    QVERIFY(TakeBox().startsWith(QStringLiteral("Die Datei kann nicht geöffnet werden")));
+  }
+};
+
+QTEST_MAIN(TWindowKeepTest)
+#include "window_keep_test.moc"
