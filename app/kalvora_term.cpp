@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/term_record.h"
 #include "engine/term_engine.h"
 #include "practice/check.h"
 #include "practice/tasks.h"
@@ -284,6 +285,13 @@ int main(int argc, char** argv) {
                    "standard input")
       ->required();
 
+  bool csv = false;
+  std::string dataFolder;
+  CLI::App* record = app.add_subcommand("record", "Print the practice record of the window");
+  record->add_flag("--csv", csv, "CSV with a header line instead of JSON lines");
+  record->add_option("--data", dataFolder,
+                     "The data folder (default: KALVORA_DATA_DIR, else ~/.local/share/Kalvora)");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -312,6 +320,7 @@ int main(int argc, char** argv) {
     return PrintTasks(level, count,
                       seedOption->count() ? std::optional<uint64_t>(seed) : std::nullopt);
   }
+  if (record->parsed()) return PrintRecord(csv, dataFolder);
   if (check->parsed()) {
     return CheckBlocks(lines == std::vector<std::string>{"-"} ? StandardInputLines() : lines);
   }

@@ -21,6 +21,7 @@
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QMoveEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -47,6 +48,7 @@
 #include <utility>
 
 #include "practice/text_lines.h"
+#include "ui/progress_view.h"
 
 #ifdef KALVORA_PRINT_MODULE
 #include "ui/printer_channel.h"
@@ -362,6 +364,13 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), TaskGenerator(std::random_dev
           [this] { RunGuarded(this, [this] { SaveAsClick(); }); });
   connect(aOeffnen, &QAction::triggered, this,
           [this] { RunGuarded(this, [this] { OpenClick(); }); });
+  aFortschritt = new QAction(QStringLiteral("&Fortschritt"), this);
+  aFortschritt->setObjectName(QStringLiteral("aFortschritt"));
+  aFortschritt->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F));
+  aFortschritt->setShortcutContext(Qt::WindowShortcut);
+  addAction(aFortschritt);
+  connect(aFortschritt, &QAction::triggered, this,
+          [this] { RunGuarded(this, [this] { ShowProgress(); }); });
   mTerme->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(mTerme, &QWidget::customContextMenuRequested, this, &TForm1::ShowStepMenu);
 
@@ -508,7 +517,11 @@ void TForm1::BuildPracticeButtons() {
   lStufe = Placed(new QLabel(Panel3), "lStufe", {8, 100, 81, 22});
   lStufe->setFont(font());
   lStufe->setAlignment(Qt::AlignCenter);
-  lStufe->setAccessibleDescription(QStringLiteral("Stufe der Übungsaufgaben"));
+  lStufe->setAccessibleDescription(
+      QStringLiteral("Stufe der Übungsaufgaben; ein Klick zeigt den Fortschritt (Alt+F)"));
+  lStufe->setToolTip(lStufe->accessibleDescription());
+  lStufe->setCursor(Qt::PointingHandCursor);
+  lStufe->installEventFilter(this);
   ShowLevel();
 }
 
@@ -568,6 +581,7 @@ void TForm1::bMemoLoeschenClick() {
 void TForm1::bAufgabeClick() {
   const std::string task = TaskGenerator.Next(Level.Level());
   Level.Generated(task);
+  TaskGiven[task] = QDateTime::currentDateTime();
   SetTermText(task);
   // The task opens a block of its own, set apart from the lines above by an empty line.
   const std::vector<std::string> shown = StepLines();
@@ -580,10 +594,19 @@ void TForm1::bAufgabeClick() {
 }
 
 void TForm1::bPruefenClick() {
+  const std::vector<TLineRole> roles = StepRoles();
   const TBlockCheck check =
-      Checker.CheckBlockAt(StepLines(), StepRoles(), CaretLine(), Var1Name(), Var2Name());
+      Checker.CheckBlockAt(StepLines(), roles, CaretLine(), Var1Name(), Var2Name());
+  // The level the task was made at, while the level still knows it.
+  int level = Level.Level();
+  for (const auto& [task, made] : Level.State().Tasks)
+    if (task == check.Task) level = made;
   const int moved = Level.Checked(check);
   WorkChanged();
+  // Only the tasks "&Aufgabe" gave are practice to record.
+  if (check.GeneratedTask || (!check.Verdicts.empty() && check.First < roles.size() &&
+                              roles[check.First] == TLineRole::Task))
+    Record(check, level);
   QString message =
       QString::fromUtf8(check.Message.data(), static_cast<qsizetype>(check.Message.size()));
   if (moved != 0) {
@@ -662,6 +685,40 @@ void TForm1::OpenIntoDisplay(const QString& path) {
   cursor.movePosition(QTextCursor::Start);
   mTerme->setTextCursor(cursor);
   mTerme->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::Record(const TBlockCheck& check, int level) {
+  TRecordEntry entry;
+  const QDateTime now = QDateTime::currentDateTime();
+  entry.Time = now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate).toStdString();
+  entry.Task = check.Task;
+  entry.Level = level;
+  if (check.Finished) {
+    entry.Result = TRecordResult::Finished;
+  } else if (check.FirstWrong) {
+    entry.Result = TRecordResult::Wrong;
+    const TLineVerdict& wrong = check.Verdicts.at(*check.FirstWrong - check.First);
+    entry.Reason = ReasonName(wrong.Reason);
+    entry.Rule = wrong.Rule;
+  }
+  for (const TLineVerdict& verdict : check.Verdicts)
+    if (verdict.Kind == TLineKind::Shown) ++entry.Hints;
+  if (const auto given = TaskGiven.find(check.Task); given != TaskGiven.end())
+    entry.Seconds = given->second.secsTo(now);
+  if (!Store || !Store->AppendRecord(entry)) UnsavedRecord.push_back(entry);
+}
+
+QDialog* TForm1::ShowProgress() {
+  std::vector<TRecordEntry> entries;
+  if (Store) entries = Store->ReadRecord();
+  entries.insert(entries.end(), UnsavedRecord.begin(), UnsavedRecord.end());
+  auto* view = new TProgressView(this, Level.Level(), entries, QDate::currentDate());
+  view->setAttribute(Qt::WA_DeleteOnClose);
+  view->setWindowModality(Qt::ApplicationModal);
+  connect(view, &QDialog::finished, this, [this] { activateWindow(); });
+  view->show();
+  view->activateWindow();
+  return view;
 }
 
 void TForm1::ShowStepMenu(const QPoint& position) {
@@ -970,6 +1027,11 @@ void TForm1::PlaceOnScreen() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lStufe && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    RunGuarded(this, [this] { ShowProgress(); });
+    return true;
+  }
   if (watched == Image1 &&
       (event->type() == QEvent::PaletteChange || event->type() == QEvent::ScreenChangeInternal)) {
     ShowBaseSetPicture();

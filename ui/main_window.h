@@ -4,6 +4,8 @@
 // the step's TStepControls.
 #pragma once
 
+#include <QDateTime>
+#include <QDialog>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -17,6 +19,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -99,6 +102,10 @@ class TForm1 : public QWidget, public TStepControls {
   TQuestions Ask;
   QAction* aSpeichern;
   QAction* aOeffnen;
+
+  // The «Fortschritt» view (Alt+F, or a click on lStufe); returns it, open.
+  QDialog* ShowProgress();
+  QAction* aFortschritt;
 
   // Makes the tasks of "&Aufgabe"; seeded at random, so that every run brings other tasks.
   // Tests give it a seed of their own.
@@ -195,6 +202,11 @@ class TForm1 : public QWidget, public TStepControls {
   bool Changed = false;  // since the last save
   bool SaveFailureShown = false;
   void WorkChanged();
+  // When "&Aufgabe" gave each task (its line), for the record.
+  std::map<std::string, QDateTime> TaskGiven;
+  // The record of checks that no store keeps.
+  std::vector<TRecordEntry> UnsavedRecord;
+  void Record(const TBlockCheck& check, int level);
   void ShowStepMenu(const QPoint& position);
 };
 

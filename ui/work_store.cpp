@@ -179,4 +179,29 @@ bool TWorkStore::Save(const TKeptWork& work, QString& error) {
   return true;
 }
 
+bool TWorkStore::AppendRecord(const TRecordEntry& entry) {
+  if (!Saving()) return false;
+  QFile file(RecordFile());
+  const QByteArray line = QByteArray::fromStdString(RecordLine(entry)) + '\n';
+  return file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered) &&
+         file.write(line) == line.size();
+}
+
+std::vector<TRecordEntry> TWorkStore::ReadRecord() const {
+  std::vector<TRecordEntry> entries;
+  QFile file(RecordFile());
+  if (!file.open(QIODevice::ReadOnly)) return entries;
+  const QByteArray data = file.readAll();
+  qsizetype start = 0;
+  while (start < data.size()) {
+    qsizetype end = data.indexOf('\n', start);
+    if (end < 0) end = data.size();
+    if (std::optional<TRecordEntry> entry = ParseRecordLine(
+            std::string_view(data.constData() + start, static_cast<size_t>(end - start))))
+      entries.push_back(std::move(*entry));
+    start = end + 1;
+  }
+  return entries;
+}
+
 }  // namespace kalvora

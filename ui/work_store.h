@@ -19,6 +19,7 @@
 
 #include "practice/check.h"
 #include "practice/level.h"
+#include "practice/record.h"
 
 namespace kalvora {
 
@@ -62,6 +63,11 @@ class TWorkStore {
   // Writes work atomically: the old file stays whole until the new one is complete.
   // Returns false with a German reason when it cannot.
   bool Save(const TKeptWork& work, QString& error);
+
+  // Adds an entry at the end of the practice record, as one write.
+  bool AppendRecord(const TRecordEntry& entry);
+  // The record's entries; damaged lines are left out.
+  std::vector<TRecordEntry> ReadRecord() const;
 
  private:
   QString Folder_;
