@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,8 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "practice/record.h"
 #include "practice/tasks.h"
+#include "step/plain_window.h"
 #include "ui/main_window.h"
+#include "ui/progress_view.h"
 #include "ui/work_store.h"
 #include "window_test_support.h"
 
@@ -43,6 +48,19 @@ QMap<QString, QByteArray> Files(const QString& folder) {
   for (const QString& name : QDir(folder).entryList(QDir::Files))
     if (name != QLatin1String("kalvora.lock")) files[name] = ReadFile(folder + '/' + name);
   return files;
+}
+
+// What "&Rechenschritt" writes back, click by click, until the term is a single integer.
+std::vector<std::string> Solution(const std::string& task) {
+  kalvora::TPlainWindow plain;
+  plain.Term = task;
+  std::vector<std::string> steps;
+  for (int click = 0; click < 100; ++click) {
+    const kalvora::TClick done = plain.Click();
+    if (done.Outcome.End != kalvora::TStepEnd::Value) break;
+    steps.push_back(done.Term);
+  }
+  return steps;
 }
 
 // A window that keeps its work in a folder, as the program's start makes it.
@@ -335,6 +353,134 @@ class TWindowKeepTest : public QObject {
     QCOMPARE(form.mTerme->toPlainText(), display);
     QTest::keyClick(form.mTerme, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(form.mTerme->toPlainText(), QStringLiteral("meins"));
+  }
+
+  void recordOneEntryPerCheck() {
+    TStart start(Folder());
+    TForm1& form = *start.Form;
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.TaskGenerator = kalvora::TTaskGenerator(41);
+    const std::string task = kalvora::TTaskGenerator(41).Next(1);
+    const std::vector<std::string> steps = Solution(task);
+    QVERIFY(steps.size() >= 2);
+    form.bAufgabe->click();
+    // The task written again: wrong. Then the right steps over it: finished.
+    Type(form.mTerme, QString::fromStdString(task));
+    form.bPruefen->click();
+    TakeBox();
+    for (size_t i = 0; i < steps.size(); ++i) {
+      if (i > 0) QTest::keyClick(form.mTerme, Qt::Key_Return);
+      Type(form.mTerme, QString::fromStdString(steps[i]));
+    }
+    form.bPruefen->click();
+    QVERIFY(TakeBox().startsWith(QStringLiteral("Alles richtig")));
+    // A task of the learner's own is no practice to record.
+    QTest::keyClick(form.mTerme, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(form.mTerme, Qt::Key_Return);
+    QTest::keyClick(form.mTerme, Qt::Key_Return);
+    Type(form.mTerme, QStringLiteral("1+1"));
+    QTest::keyClick(form.mTerme, Qt::Key_Return);
+    Type(form.mTerme, QStringLiteral("2"));
+    form.bPruefen->click();
+    QVERIFY(TakeBox().startsWith(QStringLiteral("Alles richtig")));
+
+    const QList<QByteArray> lines = ReadFile(start.Store->RecordFile()).split('\n');
+    QCOMPARE(lines.size(), 3);  // two entries and the end of the last line
+    QVERIFY(lines[2].isEmpty());
+    std::vector<kalvora::TRecordEntry> entries;
+    for (int i = 0; i < 2; ++i) {
+      const auto entry = kalvora::ParseRecordLine(lines[i].toStdString());
+      QVERIFY(entry);
+      entries.push_back(*entry);
+      QCOMPARE(entry->Task, task);
+      QCOMPARE(entry->Level, 1);
+      QVERIFY(entry->Seconds && *entry->Seconds >= 0 && *entry->Seconds < 60);
+      QVERIFY(QDateTime::fromString(QString::fromStdString(entry->Time), Qt::ISODate).isValid());
+      QVERIFY(entry->Time.starts_with(QDate::currentDate().toString(Qt::ISODate).toStdString()));
+    }
+    QCOMPARE(entries[0].Result, kalvora::TRecordResult::Wrong);
+    QCOMPARE(entries[0].Reason, std::string("unchanged"));
+    QCOMPARE(entries[1].Result, kalvora::TRecordResult::Finished);
+    QCOMPARE(entries[1].Reason, std::string());
+
+    // The progress view shows it right at the first checks: by Alt+F, and by a click on the
+    // level.
+    for (const bool click : {false, true}) {
+      if (click) {
+        QTest::mouseClick(form.lStufe, Qt::LeftButton);
+      } else {
+        QTest::keyClick(form.mTerme, Qt::Key_F, Qt::AltModifier);
+      }
+      QDialog* shown = nullptr;
+      QTRY_VERIFY((shown = form.findChild<kalvora::TProgressView*>()) && shown->isVisible());
+      auto* view = static_cast<kalvora::TProgressView*>(shown);
+      QCOMPARE(view->windowTitle(), QStringLiteral("Fortschritt"));
+      const QString summary = view->Summary->text();
+      QVERIFY2(summary.startsWith(QStringLiteral("Stufe 1\n")), qPrintable(summary));
+      QVERIFY2(summary.contains(QStringLiteral("Heute: 1 Aufgabe (Stufe 1: 1, Stufe 2: 0")),
+               qPrintable(summary));
+      QVERIFY2(summary.contains(QStringLiteral("1. Zeile nicht weitergerechnet (1-mal)")),
+               qPrintable(summary));
+      const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM."));
+      QVERIFY2(view->Words->text().contains(today + QStringLiteral(" 1 richtig, 0 falsch")),
+               qPrintable(view->Words->text()));
+      QCOMPARE(view->Chart->accessibleDescription(), view->Words->text());
+      view->close();
+      QTRY_VERIFY(!form.findChild<kalvora::TProgressView*>());
+      QVERIFY(!OpenMessageBox());
+    }
+  }
+
+  void progressChart() {
+    // Two weeks of practice, drawn: the screenshot of the README when KALVORA_SCREENSHOT
+    // names a file.
+    QVERIFY(QDir().mkpath(Folder()));
+    QFile record(Folder() + QStringLiteral("/record.jsonl"));
+    QVERIFY(record.open(QIODevice::WriteOnly));
+    const QDate today = QDate::currentDate();
+    const int right[14] = {2, 0, 3, 4, 0, 0, 5, 3, 6, 2, 0, 4, 7, 5};
+    const int wrong[14] = {2, 0, 2, 1, 0, 0, 2, 1, 1, 2, 0, 1, 1, 0};
+    for (int day = 0; day < 14; ++day) {
+      const QString date = today.addDays(day - 13).toString(Qt::ISODate);
+      for (int i = 0; i < right[day] + wrong[day]; ++i) {
+        kalvora::TRecordEntry entry;
+        entry.Time = (date + QStringLiteral("T16:%1:00+01:00").arg(10 + i)).toStdString();
+        entry.Task = "task " + std::to_string(i);
+        entry.Level = 1 + day / 5;
+        entry.Result =
+            i < right[day] ? kalvora::TRecordResult::Finished : kalvora::TRecordResult::Wrong;
+        if (i >= right[day]) {
+          entry.Reason = i % 2 ? "order" : "value";
+          entry.Rule = i % 2 ? "Punkt vor Strich" : "";
+        }
+        record.write(QByteArray::fromStdString(kalvora::RecordLine(entry)) + '\n');
+      }
+    }
+    record.close();
+    TStart start(Folder());
+    QDialog* shown = start.Form->ShowProgress();
+    auto* view = qobject_cast<kalvora::TProgressView*>(shown);
+    QVERIFY(view);
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    QVERIFY(view->Summary->text().contains(QStringLiteral("Heute: 5 Aufgaben")));
+    QVERIFY(view->Words->text().contains(today.toString(QStringLiteral("dd.MM.")) +
+                                         QStringLiteral(" 5 richtig, 0 falsch")));
+    // The bars in both colours.
+    const QImage chart = view->Chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int green = 0, red = 0;
+    for (int y = 0; y < chart.height(); ++y)
+      for (int x = 0; x < chart.width(); ++x) {
+        green += chart.pixel(x, y) == qRgb(46, 139, 87);
+        red += chart.pixel(x, y) == qRgb(205, 55, 55);
+      }
+    QVERIFY(green > 500);
+    QVERIFY(red > 100);
+    const QString path = qEnvironmentVariable("KALVORA_SCREENSHOT");
+    if (!path.isEmpty()) {
+      QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+      QVERIFY(view->grab().save(path, "PNG"));
+    }
+    view->close();
   }
 
   void openAFileThatIsNotThere() {
