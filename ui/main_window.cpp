@@ -122,6 +122,11 @@ constexpr QRgb kBitmapFace = qRgb(212, 208, 200);
 // (seconds at 50,000 characters, minutes at 1,000,000).
 constexpr int kWordWrapLimit = 10000;
 
+// A kept display is put back this many characters at first, before the window is painted,
+// and then so many per turn of the event loop (about a tenth of a second each).
+constexpr qsizetype kRestoreFirst = 64 * 1024;
+constexpr qsizetype kRestorePart = 512 * 1024;
+
 // Reads an image the program carries, in a format Qt reads by itself. With the format named
 // and detection off, Qt does not load every image plugin first to ask whether it reads the
 // format better.
@@ -453,6 +458,7 @@ void TForm1::BuildStepDisplay(const TFonts& fonts) {
           [this](int from, int, int added) { WrapByLongestLine(mTerme, from, added); });
   Describe(mTerme, QStringLiteral("Rechenschritte"), QStringLiteral("Anzeige der Rechenschritte"));
   mTerme->installEventFilter(this);
+  mTerme->viewport()->installEventFilter(this);
 }
 
 void TForm1::BuildSpeedButtons() {
@@ -548,6 +554,7 @@ void TForm1::EndeClick() {
 }
 
 void TForm1::BerechneClick() {
+  FinishRestoring();
   // The step display shows the click's lines when the click ends, however it ends; nothing
   // is painted in between, so only the cost of laying them out one by one is saved.
   InClick = true;
@@ -566,10 +573,12 @@ void TForm1::BerechneClick() {
 }
 
 void TForm1::bDruckClick() {
+  FinishRestoring();
   if (PrintHandler) PrintHandler(StepLines(), [this] { Beep(); });
 }
 
 void TForm1::bMemoLoeschenClick() {
+  FinishRestoring();
   // As one edit, so that Ctrl+Z brings it all back.
   QTextCursor cursor(mTerme->document());
   cursor.select(QTextCursor::Document);
@@ -579,6 +588,7 @@ void TForm1::bMemoLoeschenClick() {
 }
 
 void TForm1::bAufgabeClick() {
+  FinishRestoring();
   const std::string task = TaskGenerator.Next(Level.Level());
   Level.Generated(task);
   TaskGiven[task] = QDateTime::currentDateTime();
@@ -594,6 +604,7 @@ void TForm1::bAufgabeClick() {
 }
 
 void TForm1::bPruefenClick() {
+  FinishRestoring();
   const std::vector<TLineRole> roles = StepRoles();
   const TBlockCheck check =
       Checker.CheckBlockAt(StepLines(), roles, CaretLine(), Var1Name(), Var2Name());
@@ -625,6 +636,7 @@ void TForm1::bPruefenClick() {
 }
 
 void TForm1::SaveAsClick() {
+  FinishRestoring();
   if (Name.isEmpty()) {
     Name = Ask.Name();
     if (Name.isEmpty()) return;
@@ -635,6 +647,7 @@ void TForm1::SaveAsClick() {
 }
 
 void TForm1::OpenClick() {
+  FinishRestoring();
   if (!mTerme->document()->isEmpty() && !Ask.Replace()) return;
   const QString path = Ask.File(false);
   if (!path.isEmpty()) OpenIntoDisplay(path);
@@ -751,7 +764,7 @@ void TForm1::KeepWorkIn(TWorkStore* store) {
 }
 
 void TForm1::WorkChanged() {
-  if (!Store) return;
+  if (!Store || Restoring) return;
   Changed = true;
   // From the first change on, not from the last: typing on and on still saves every 2 s.
   if (!SaveTimer.isActive()) SaveTimer.start();
@@ -790,19 +803,61 @@ TKeptWork TForm1::Work() const {
 }
 
 void TForm1::Restore(const TKeptWork& work) {
-  mTerme->setPlainText(work.Text);
-  QTextDocument* document = mTerme->document();
-  for (const auto& [number, role] : work.Roles) {
-    QTextBlock block = document->findBlockByNumber(number);
-    if (block.isValid()) block.setUserData(new TLineOrigin(role, block.text()));
-  }
-  QTextCursor cursor(document);
-  cursor.setPosition(std::clamp(work.Caret, 0, document->characterCount() - 1));
-  mTerme->setTextCursor(cursor);
-  mTerme->ensureCursorVisible();
+  FinishRestoring();
   Level.Restore(work.Level);
   ShowLevel();
   Name = work.Name;
+  mTerme->clear();
+  RestText = work.Text;
+  RestFrom = 0;
+  RestRoles = work.Roles;
+  RestCaret = work.Caret;
+  Restoring = true;
+  // What fits on a screen or two at once, before the window is first painted.
+  RestoreSomeLines(kRestoreFirst);
+  if (Restoring) QTimer::singleShot(0, this, [this] { RestoreSomeLines(kRestorePart); });
+}
+
+void TForm1::RestoreSomeLines(qsizetype bytes) {
+  if (!Restoring) return;
+  qsizetype end = RestFrom + bytes >= RestText.size()
+                      ? RestText.size()
+                      : RestText.indexOf(QLatin1Char('\n'), RestFrom + bytes);
+  end = end < 0 ? RestText.size() : end;
+  QTextCursor cursor(mTerme->document());
+  cursor.movePosition(QTextCursor::End);
+  // Putting back is no edit to undo, and no change to save.
+  mTerme->document()->setUndoRedoEnabled(false);
+  cursor.insertText(RestText.mid(RestFrom, end - RestFrom));
+  RestFrom = end;
+  if (RestFrom < RestText.size()) {
+    mTerme->document()->setUndoRedoEnabled(true);
+    QTimer::singleShot(0, this, [this] { RestoreSomeLines(kRestorePart); });
+    return;
+  }
+  mTerme->document()->setUndoRedoEnabled(true);
+  // Whole: who wrote which paragraph, and the caret.
+  QTextDocument* document = mTerme->document();
+  std::sort(RestRoles.begin(), RestRoles.end());
+  QTextBlock block = document->begin();
+  int number = 0;
+  for (const auto& [paragraph, role] : RestRoles) {
+    for (; block.isValid() && number < paragraph; ++number)
+      block = block.next();
+    if (!block.isValid()) break;
+    block.setUserData(new TLineOrigin(role, block.text()));
+  }
+  QTextCursor caret(document);
+  caret.setPosition(std::clamp(RestCaret, 0, document->characterCount() - 1));
+  mTerme->setTextCursor(caret);
+  mTerme->ensureCursorVisible();
+  Restoring = false;
+  RestText.clear();
+  RestRoles.clear();
+}
+
+void TForm1::FinishRestoring() {
+  if (Restoring) RestoreSomeLines(RestText.size());
 }
 
 void TForm1::eTermEnter() {
@@ -1027,6 +1082,11 @@ void TForm1::PlaceOnScreen() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (Restoring && (watched == mTerme || watched == mTerme->viewport()) &&
+      (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod ||
+       event->type() == QEvent::MouseButtonPress || event->type() == QEvent::ContextMenu ||
+       event->type() == QEvent::DragEnter))
+    FinishRestoring();
   if (watched == lStufe && event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     RunGuarded(this, [this] { ShowProgress(); });

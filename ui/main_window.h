@@ -202,6 +202,16 @@ class TForm1 : public QWidget, public TStepControls {
   bool Changed = false;  // since the last save
   bool SaveFailureShown = false;
   void WorkChanged();
+  // A long kept display is put back in parts, one per turn of the event loop, so that the
+  // window shows and answers at once; anything that reads or changes the display first puts
+  // back the rest (FinishRestoring).
+  QString RestText;  // what is still to be put back
+  qsizetype RestFrom = 0;
+  std::vector<std::pair<int, TLineRole>> RestRoles;
+  int RestCaret = 0;
+  bool Restoring = false;
+  void RestoreSomeLines(qsizetype bytes);
+  void FinishRestoring();
   // When "&Aufgabe" gave each task (its line), for the record.
   std::map<std::string, QDateTime> TaskGiven;
   // The record of checks that no store keeps.

@@ -11,45 +11,78 @@
 #include <QStandardPaths>
 
 #include <optional>
+#include <string_view>
+
+#include "practice/text_lines.h"
 
 namespace kalvora {
 
 namespace {
 
-const char* RoleName(TLineRole role) {
-  return role == TLineRole::Task ? "task" : "shown";
-}
+// The file: a first line naming the format, a line of JSON with the small parts and the sizes
+// of the two large ones, then the display's text (UTF-8) and one letter per paragraph for
+// who wrote it (p the learner, t "&Aufgabe", s "&Rechenschritt"), up to the last one not the
+// learner's. The large parts stay out of the JSON, so that a display of megabytes is read
+// without parsing and escaping it.
+constexpr char kMagic[] = "Kalvora work ";
 
-std::optional<TLineRole> RoleNamed(const QString& name) {
-  if (name == QLatin1String("task")) return TLineRole::Task;
-  if (name == QLatin1String("shown")) return TLineRole::Shown;
-  return std::nullopt;
+char RoleLetter(TLineRole role) {
+  switch (role) {
+    case TLineRole::Task:
+      return 't';
+    case TLineRole::Shown:
+      return 's';
+    case TLineRole::Pupil:
+      break;
+  }
+  return 'p';
 }
 
 bool IsInt(const QJsonValue& value) {
   return value.isDouble() && value.toDouble() == static_cast<double>(value.toInt());
 }
 
-// The work in a file's JSON; nothing when a part of it is missing or of the wrong kind.
-std::optional<TKeptWork> WorkOf(const QJsonObject& file) {
-  TKeptWork work;
-  const QJsonValue text = file.value(QLatin1String("text"));
-  const QJsonValue roles = file.value(QLatin1String("roles"));
+// The work in a file's bytes; nothing when a part of it is missing or of the wrong kind.
+std::optional<TKeptWork> WorkOf(const QByteArray& data, qsizetype headEnd) {
+  const qsizetype jsonEnd = data.indexOf('\n', headEnd + 1);
+  if (jsonEnd < 0) return std::nullopt;
+  QJsonParseError error{};
+  const QJsonDocument document =
+      QJsonDocument::fromJson(data.mid(headEnd + 1, jsonEnd - headEnd - 1), &error);
+  if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+  const QJsonObject file = document.object();
+  const QJsonValue textBytes = file.value(QLatin1String("text"));
+  const QJsonValue roleBytes = file.value(QLatin1String("roles"));
   const QJsonValue caret = file.value(QLatin1String("caret"));
   const QJsonValue level = file.value(QLatin1String("level"));
   const QJsonValue name = file.value(QLatin1String("name"));
-  if (!text.isString() || !roles.isArray() || !IsInt(caret) || !level.isObject() ||
-      !(name.isString() || name.isUndefined()))
+  if (!IsInt(textBytes) || !IsInt(roleBytes) || !IsInt(caret) || !level.isObject() ||
+      !name.isString() || textBytes.toInt() < 0 || roleBytes.toInt() < 0)
     return std::nullopt;
-  work.Text = text.toString();
+  // Both large parts whole, and nothing after them: a file cut short is damaged.
+  const qsizetype textStart = jsonEnd + 1;
+  const qsizetype rolesStart = textStart + textBytes.toInt();
+  if (rolesStart + roleBytes.toInt() != data.size()) return std::nullopt;
+  const std::string_view text(data.constData() + textStart, static_cast<size_t>(textBytes.toInt()));
+  if (!IsValidUtf8(text)) return std::nullopt;
+
+  TKeptWork work;
+  work.Text = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   work.Caret = caret.toInt();
   work.Name = name.toString();
-  for (const QJsonValue& entry : roles.toArray()) {
-    const QJsonArray pair = entry.toArray();
-    const std::optional<TLineRole> role =
-        pair.size() == 2 ? RoleNamed(pair.at(1).toString()) : std::nullopt;
-    if (!role || !IsInt(pair.at(0))) return std::nullopt;
-    work.Roles.emplace_back(pair.at(0).toInt(), *role);
+  for (qsizetype i = 0; i < roleBytes.toInt(); ++i) {
+    switch (data[rolesStart + i]) {
+      case 'p':
+        break;
+      case 't':
+        work.Roles.emplace_back(static_cast<int>(i), TLineRole::Task);
+        break;
+      case 's':
+        work.Roles.emplace_back(static_cast<int>(i), TLineRole::Shown);
+        break;
+      default:
+        return std::nullopt;
+    }
   }
   const QJsonObject levelObject = level.toObject();
   const QJsonValue current = levelObject.value(QLatin1String("current"));
@@ -66,23 +99,28 @@ std::optional<TKeptWork> WorkOf(const QJsonObject& file) {
   return work;
 }
 
-QJsonObject JsonOf(const TKeptWork& work) {
-  QJsonArray roles;
-  for (const auto& [paragraph, role] : work.Roles)
-    roles.append(QJsonArray{paragraph, QLatin1String(RoleName(role))});
+QByteArray BytesOf(const TKeptWork& work) {
+  const QByteArray text = work.Text.toUtf8();
+  QByteArray roles;
+  for (const auto& [paragraph, role] : work.Roles) {
+    if (paragraph < 0) continue;
+    if (roles.size() <= paragraph) roles.resize(paragraph + 1, 'p');
+    roles[paragraph] = RoleLetter(role);
+  }
   QJsonArray tasks;
   for (const auto& [task, level] : work.Level.Tasks)
     tasks.append(QJsonArray{QString::fromStdString(task), level});
-  return {
-      {QLatin1String("format"), TWorkStore::kFormat},
-      {QLatin1String("text"), work.Text},
-      {QLatin1String("roles"), roles},
+  const QJsonObject head{
+      {QLatin1String("text"), static_cast<qint64>(text.size())},
+      {QLatin1String("roles"), static_cast<qint64>(roles.size())},
       {QLatin1String("caret"), work.Caret},
       {QLatin1String("level"), QJsonObject{{QLatin1String("current"), work.Level.Current},
                                            {QLatin1String("row"), work.Level.Row},
                                            {QLatin1String("tasks"), tasks}}},
       {QLatin1String("name"), work.Name},
   };
+  return kMagic + QByteArray::number(TWorkStore::kFormat) + '\n' +
+         QJsonDocument(head).toJson(QJsonDocument::Compact) + '\n' + text + roles;
 }
 
 }  // namespace
@@ -126,16 +164,18 @@ TKeptWork TWorkStore::Load(QString& problem) {
   if (!file.open(QIODevice::ReadOnly)) {
     why = QStringLiteral("Die Datei lässt sich nicht öffnen (%1).").arg(file.errorString());
   } else {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QByteArray data = file.readAll();
     file.close();
-    const QJsonValue format = document.object().value(QLatin1String("format"));
-    if (error.error != QJsonParseError::NoError || !document.isObject() || !IsInt(format) ||
-        format.toInt() < 1) {
+    // The first line: the magic words and the format's number.
+    const qsizetype headEnd = data.indexOf('\n');
+    const QByteArray head = data.left(headEnd < 0 ? 0 : headEnd);
+    bool number = false;
+    const int format = head.startsWith(kMagic) ? head.mid(sizeof kMagic - 1).toInt(&number) : 0;
+    if (!number || format < 1) {
       why = QStringLiteral("Die Datei ist beschädigt.");
-    } else if (format.toInt() > kFormat) {
+    } else if (format > kFormat) {
       why = QStringLiteral("Eine neuere Version von Kalvora hat sie geschrieben.");
-    } else if (std::optional<TKeptWork> work = WorkOf(document.object())) {
+    } else if (std::optional<TKeptWork> work = WorkOf(data, headEnd)) {
       return *work;
     } else {
       why = QStringLiteral("Die Datei ist beschädigt.");
@@ -170,9 +210,7 @@ bool TWorkStore::Save(const TKeptWork& work, QString& error) {
     return false;
   }
   QSaveFile file(WorkFile());
-  if (!file.open(QIODevice::WriteOnly) ||
-      file.write(QJsonDocument(JsonOf(work)).toJson(QJsonDocument::Compact)) < 0 ||
-      !file.commit()) {
+  if (!file.open(QIODevice::WriteOnly) || file.write(BytesOf(work)) < 0 || !file.commit()) {
     error = file.errorString();
     return false;
   }

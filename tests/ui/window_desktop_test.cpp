@@ -482,13 +482,17 @@ class TWindowDesktopTest : public QObject {
       QFile earlier(file);
       QVERIFY(earlier.open(QIODevice::WriteOnly));
       earlier.write(
-          "{\"format\":1,\"text\":\"1+1\\n\",\"roles\":[],\"caret\":4,"
-          "\"level\":{\"current\":2,\"row\":0,\"tasks\":[]},\"name\":\"\"}");
+          "Kalvora work 1\n{\"text\":4,\"roles\":0,\"caret\":4,"
+          "\"level\":{\"current\":2,\"row\":0,\"tasks\":[]},\"name\":\"\"}\n1+1\n");
     }
-    const auto kept = [&] {
+    // The kept file's small parts, and its text.
+    const auto kept = [&](QString& text) {
       QFile saved(file);
-      return saved.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(saved.readAll()).object()
-                                             : QJsonObject();
+      if (!saved.open(QIODevice::ReadOnly)) return QJsonObject();
+      saved.readLine();
+      const QJsonObject head = QJsonDocument::fromJson(saved.readLine()).object();
+      text = QString::fromUtf8(saved.read(head.value(QLatin1String("text")).toInt()));
+      return head;
     };
     for (const QString& typed : {QStringLiteral("2*3+4"), QStringLiteral("10")}) {
       QProcess program;
@@ -504,8 +508,9 @@ class TWindowDesktopTest : public QObject {
       if (QTest::currentTestFailed()) return;
     }
     // The second start showed the first one's text: it saved both lines below the old one.
-    const QJsonObject work = kept();
-    QCOMPARE(work.value(QLatin1String("text")).toString(), QStringLiteral("1+1\n2*3+4\n10\n"));
+    QString text;
+    const QJsonObject work = kept(text);
+    QCOMPARE(text, QStringLiteral("1+1\n2*3+4\n10\n"));
     QCOMPARE(work.value(QLatin1String("level")).toObject().value(QLatin1String("current")).toInt(),
              2);
   }
@@ -514,7 +519,7 @@ class TWindowDesktopTest : public QObject {
     if (qEnvironmentVariableIsEmpty("KALVORA_PROGRAM")) QSKIP("KALVORA_PROGRAM names no program");
     form.reset();
     QTemporaryDir data;
-    const QByteArray damaged("{\"format\":1,\"text\":\"2*3+");
+    const QByteArray damaged("Kalvora work 1\n{\"text\":20,\"roles\":0,\"caret\":0");
     {
       QFile file(data.filePath(QStringLiteral("work.json")));
       QVERIFY(file.open(QIODevice::WriteOnly));

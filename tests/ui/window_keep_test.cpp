@@ -178,6 +178,56 @@ class TWindowKeepTest : public QObject {
     QCOMPARE(start.Form->Work().Level, work.Level);
   }
 
+  void longDisplayPutBackInParts_data() {
+    QTest::addColumn<QString>("then");
+    QTest::newRow("left alone") << "";
+    QTest::newRow("typed into at once") << "type";
+    QTest::newRow("clicked into at once") << "click";
+    QTest::newRow("closed at once") << "close";
+  }
+
+  void longDisplayPutBackInParts() {
+    // Megabytes of work come back whole, however soon the learner starts.
+    QFETCH(QString, then);
+    kalvora::TKeptWork work;
+    for (int i = 0; work.Text.size() < 3000000; ++i)
+      work.Text += QStringLiteral("%1*(3+4)\n%1*7\nÜbung\n\n").arg(i);
+    const int paragraphs = static_cast<int>(work.Text.count(QLatin1Char('\n'))) + 1;
+    for (int i = 0; i + 1 < paragraphs; i += 4)
+      work.Roles.emplace_back(i, TLineRole::Task);
+    work.Roles.emplace_back(paragraphs - 4, TLineRole::Shown);
+    work.Caret = static_cast<int>(work.Text.size()) - 3;
+    {
+      TWorkStore store(Folder());
+      QVERIFY(store.Lock());
+      QString error;
+      QVERIFY(store.Save(work, error));
+    }
+    const QByteArray saved = ReadFile(Folder() + QStringLiteral("/work.json"));
+    TStart start(Folder());
+    TForm1& form = *start.Form;
+    QVERIFY(form.mTerme->document()->characterCount() < work.Text.size());
+    if (then == QLatin1String("type")) {
+      form.mTerme->setFocus();
+      Type(form.mTerme, QStringLiteral("x"));
+      work.Text.insert(work.Caret, QLatin1Char('x'));
+      ++work.Caret;
+    } else if (then == QLatin1String("click")) {
+      QTest::mouseClick(form.mTerme->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+      work.Caret = form.mTerme->textCursor().position();
+    } else if (then == QLatin1String("close")) {
+      form.close();
+      QCOMPARE(ReadFile(Folder() + QStringLiteral("/work.json")), saved);
+      return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(form.mTerme->toPlainText(), work.Text, 20000);
+    QCOMPARE(form.mTerme->textCursor().position(), work.Caret);
+    const kalvora::TKeptWork back = form.Work();
+    QCOMPARE(back.Roles, work.Roles);
+    // Putting back is no edit: Ctrl+Z takes back only what was typed.
+    QCOMPARE(form.mTerme->document()->availableUndoSteps(), then == QLatin1String("type") ? 1 : 0);
+  }
+
   void savedSoonAfterAChange() {
     TStart start(Folder());
     const QString file = start.Store->WorkFile();
@@ -197,20 +247,26 @@ class TWindowKeepTest : public QObject {
   void unreadableFileSetAside_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("why");
-    QTest::newRow("not JSON") << QByteArray("text\x00\xff", 6) << "beschädigt";
-    QTest::newRow("cut short") << QByteArray("{\"format\":1,\"text\":\"1+") << "beschädigt";
+    const QByteArray level = "\"level\":{\"current\":1,\"row\":0,\"tasks\":[]}";
+    const auto file = [&](int text, int roles, const QByteArray& rest) {
+      return "Kalvora work 1\n{\"text\":" + QByteArray::number(text) +
+             ",\"roles\":" + QByteArray::number(roles) + ",\"caret\":0," + level +
+             ",\"name\":\"\"}\n" + rest;
+    };
+    QTest::newRow("sound, for comparison") << file(4, 2, "1+2\npt") << "";
+    QTest::newRow("not ours") << QByteArray("text\x00\xff", 6) << "beschädigt";
     QTest::newRow("empty") << QByteArray() << "beschädigt";
-    QTest::newRow("no format") << QByteArray("{\"text\":\"1\"}") << "beschädigt";
+    QTest::newRow("only the first line") << QByteArray("Kalvora work 1\n") << "beschädigt";
+    QTest::newRow("cut short") << file(4, 2, "1+2\np") << "beschädigt";
+    QTest::newRow("longer than it says") << file(4, 2, "1+2\nptp") << "beschädigt";
     QTest::newRow("a part of the wrong kind")
-        << QByteArray("{\"format\":1,\"text\":5,\"roles\":[],\"caret\":0,\"level\":{}}")
+        << QByteArray("Kalvora work 1\n{\"text\":\"4\",\"roles\":0,\"caret\":0," + level +
+                      ",\"name\":\"\"}\n1+2\n")
         << "beschädigt";
-    QTest::newRow("a role unknown")
-        << QByteArray(
-               "{\"format\":1,\"text\":\"1\",\"roles\":[[0,\"x\"]],\"caret\":0,\"level\":{"
-               "\"current\":1,\"row\":0,\"tasks\":[]}}")
-        << "beschädigt";
+    QTest::newRow("a role unknown") << file(4, 2, "1+2\npx") << "beschädigt";
+    QTest::newRow("text not UTF-8") << file(4, 0, "1+\xfc\n") << "beschädigt";
     QTest::newRow("a later format")
-        << QByteArray("{\"format\":2,\"text\":\"1\",\"something\":\"new\"}") << "neuere Version";
+        << QByteArray("Kalvora work 2\nwhatever comes then") << "neuere Version";
   }
 
   void unreadableFileSetAside() {
@@ -221,6 +277,12 @@ class TWindowKeepTest : public QObject {
     TStart start(Folder());
     TForm1& form = *start.Form;
     const QString box = TakeBox();
+    if (why.isEmpty()) {
+      QVERIFY2(box.isEmpty(), qPrintable(box));
+      QCOMPARE(form.StepLines(), std::vector<std::string>{"1+2"});
+      QCOMPARE(form.StepRoles(), std::vector<TLineRole>{TLineRole::Pupil});
+      return;
+    }
     QVERIFY2(box.contains(why), qPrintable(box));
     QVERIFY(!OpenMessageBox());  // once
     QVERIFY(form.mTerme->toPlainText().isEmpty());
