@@ -69,20 +69,22 @@ printf 'program\tpeak memory to first paint\t%s\twindow with one label %s\t%s\t-
 full=$work/data-full
 mkdir "$full"
 awk 'BEGIN {
-  printf "{\"format\":1,\"text\":\""
-  bytes = 0; blocks = 0
-  while (bytes < 10 * 1024 * 1024) {
-    task = sprintf("%d*(%d+%d)-%d*%d", blocks % 20, blocks % 7, 3, blocks % 11, 2)
-    text = task "\\n" (blocks % 20) "*" (blocks % 7 + 3) "-" (blocks % 11) "*2\\nÜbung für Jörg\\n\\n"
+  for (block = 0; bytes < 10 * 1024 * 1024; ++block) {
+    text = sprintf("%d*(%d+3)-%d*2\n%d*%d-%d*2\nÜbung für Jörg\n\n", block % 20, block % 7,
+                   block % 11, block % 20, block % 7 + 3, block % 11)
     printf "%s", text
-    bytes += length(text); ++blocks
+    bytes += length(text)
   }
-  printf "\",\"roles\":["
-  for (block = 0; block < blocks; ++block)
-    printf "%s[%d,\"task\"],[%d,\"shown\"]", (block ? "," : ""), 4 * block, 4 * block + 1
-  printf "],\"caret\":0,"
-  printf "\"level\":{\"current\":2,\"row\":1,\"tasks\":[[\"2*(3+4)\",2]]},\"name\":\"Jörg\"}"
-}' >"$full/work.json"
+}' >"$work/text"
+# Who wrote each paragraph: the task, the program's step, the learner's two lines.
+awk -v blocks="$(grep -c '^Übung' "$work/text")" \
+  'BEGIN { for (i = 0; i < blocks; ++i) printf "tspp" }' >"$work/roles"
+{
+  printf 'Kalvora work 1\n{"text":%d,"roles":%d,"caret":0,' "$(wc -c <"$work/text")" \
+    "$(wc -c <"$work/roles")"
+  printf '"level":{"current":2,"row":1,"tasks":[["2*(3+4)",2]]},"name":"Jörg"}\n'
+  cat "$work/text" "$work/roles"
+} >"$full/work.json"
 awk 'BEGIN {
   for (i = 0; i < 100000; ++i)
     printf "{\"time\":\"2026-%02d-%02dT16:%02d:00+01:00\",\"task\":\"%d+%d*%d\",\"level\":%d,\"result\":\"%s\",\"reason\":\"%s\",\"rule\":\"\",\"hints\":0,\"seconds\":%d}\n",

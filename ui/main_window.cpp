@@ -29,6 +29,7 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -122,10 +123,10 @@ constexpr QRgb kBitmapFace = qRgb(212, 208, 200);
 // (seconds at 50,000 characters, minutes at 1,000,000).
 constexpr int kWordWrapLimit = 10000;
 
-// A kept display is put back this many characters at first, before the window is painted,
-// and then so many per turn of the event loop (about a tenth of a second each).
-constexpr qsizetype kRestoreFirst = 64 * 1024;
-constexpr qsizetype kRestorePart = 512 * 1024;
+// A kept display is put back this many bytes at first, before the window is painted,
+// and then so many per turn of the event loop (some 40 ms each).
+constexpr qsizetype kRestoreFirst = 16 * 1024;
+constexpr qsizetype kRestorePart = 128 * 1024;
 
 // Reads an image the program carries, in a format Qt reads by itself. With the format named
 // and detection off, Qt does not load every image plugin first to ask whether it reads the
@@ -788,13 +789,16 @@ bool TForm1::SaveWork() {
 
 TKeptWork TForm1::Work() const {
   TKeptWork work;
-  work.Text = mTerme->document()->toRawText();
-  work.Text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-  int number = 0;
+  QString text = mTerme->document()->toRawText();
+  text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+  work.Text = text.toUtf8();
+  qsizetype number = 0;
   for (QTextBlock block = mTerme->document()->begin(); block.isValid();
        block = block.next(), ++number) {
     const TLineRole role = RoleOf(block);
-    if (role != TLineRole::Pupil) work.Roles.emplace_back(number, role);
+    if (role == TLineRole::Pupil) continue;
+    work.Roles.resize(number + 1, kPupilLetter);
+    work.Roles[number] = role == TLineRole::Task ? kTaskLetter : kShownLetter;
   }
   work.Caret = mTerme->textCursor().position();
   work.Level = Level.State();
@@ -809,43 +813,68 @@ void TForm1::Restore(const TKeptWork& work) {
   Name = work.Name;
   mTerme->clear();
   RestText = work.Text;
+  RestTextStore = work.TextStore;
   RestFrom = 0;
   RestRoles = work.Roles;
   RestCaret = work.Caret;
   Restoring = true;
-  // What fits on a screen or two at once, before the window is first painted.
+  // What fits on a screen or two at once, before the window is first painted; the rest once
+  // the display has been painted (or after half a second, should it not be shown).
   RestoreSomeLines(kRestoreFirst);
-  if (Restoring) QTimer::singleShot(0, this, [this] { RestoreSomeLines(kRestorePart); });
+  if (!Restoring) return;
+  RestWaitsForPaint = true;
+  QTimer::singleShot(500, this, [this] { RestoreAfterPaint(); });
+}
+
+void TForm1::RestoreAfterPaint() {
+  if (!RestWaitsForPaint) return;
+  RestWaitsForPaint = false;
+  QTimer::singleShot(0, this, [this] { RestoreSomeLines(kRestorePart); });
 }
 
 void TForm1::RestoreSomeLines(qsizetype bytes) {
   if (!Restoring) return;
-  qsizetype end = RestFrom + bytes >= RestText.size()
-                      ? RestText.size()
-                      : RestText.indexOf(QLatin1Char('\n'), RestFrom + bytes);
+  qsizetype end = RestFrom + bytes >= RestText.size() ? RestText.size()
+                                                      : RestText.indexOf('\n', RestFrom + bytes);
   end = end < 0 ? RestText.size() : end;
+  // A part ends at a line break, so that no character is split between two parts.
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString part = decoder(QByteArrayView(RestText).sliced(RestFrom, end - RestFrom));
+  if (decoder.hasError()) {
+    // Not the text this program wrote: the file is set aside as one that cannot be read.
+    Restoring = false;
+    RestText.clear();
+    RestTextStore.reset();
+    RestRoles.clear();
+    mTerme->clear();
+    Level.Restore({});
+    ShowLevel();
+    Name.clear();
+    if (Store)
+      ShowMessageBox(this, QMessageBox::Warning,
+                     Store->SetAside(QStringLiteral("Die Datei ist beschädigt.")), "StoreBox");
+    return;
+  }
   QTextCursor cursor(mTerme->document());
   cursor.movePosition(QTextCursor::End);
   // Putting back is no edit to undo, and no change to save.
   mTerme->document()->setUndoRedoEnabled(false);
-  cursor.insertText(RestText.mid(RestFrom, end - RestFrom));
+  cursor.insertText(part);
+  mTerme->document()->setUndoRedoEnabled(true);
   RestFrom = end;
   if (RestFrom < RestText.size()) {
-    mTerme->document()->setUndoRedoEnabled(true);
     QTimer::singleShot(0, this, [this] { RestoreSomeLines(kRestorePart); });
     return;
   }
-  mTerme->document()->setUndoRedoEnabled(true);
   // Whole: who wrote which paragraph, and the caret.
   QTextDocument* document = mTerme->document();
-  std::sort(RestRoles.begin(), RestRoles.end());
   QTextBlock block = document->begin();
-  int number = 0;
-  for (const auto& [paragraph, role] : RestRoles) {
-    for (; block.isValid() && number < paragraph; ++number)
-      block = block.next();
-    if (!block.isValid()) break;
-    block.setUserData(new TLineOrigin(role, block.text()));
+  for (qsizetype number = 0; number < RestRoles.size() && block.isValid();
+       ++number, block = block.next()) {
+    const char letter = RestRoles[number];
+    if (letter != kPupilLetter)
+      block.setUserData(new TLineOrigin(letter == kTaskLetter ? TLineRole::Task : TLineRole::Shown,
+                                        block.text()));
   }
   QTextCursor caret(document);
   caret.setPosition(std::clamp(RestCaret, 0, document->characterCount() - 1));
@@ -853,6 +882,7 @@ void TForm1::RestoreSomeLines(qsizetype bytes) {
   mTerme->ensureCursorVisible();
   Restoring = false;
   RestText.clear();
+  RestTextStore.reset();
   RestRoles.clear();
 }
 
@@ -1087,6 +1117,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
        event->type() == QEvent::MouseButtonPress || event->type() == QEvent::ContextMenu ||
        event->type() == QEvent::DragEnter))
     FinishRestoring();
+  if (RestWaitsForPaint && watched == mTerme->viewport() && event->type() == QEvent::Paint)
+    RestoreAfterPaint();
   if (watched == lStufe && event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     RunGuarded(this, [this] { ShowProgress(); });

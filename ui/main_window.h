@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -205,11 +206,14 @@ class TForm1 : public QWidget, public TStepControls {
   // A long kept display is put back in parts, one per turn of the event loop, so that the
   // window shows and answers at once; anything that reads or changes the display first puts
   // back the rest (FinishRestoring).
-  QString RestText;  // what is still to be put back
+  QByteArray RestText;  // what is still to be put back, UTF-8
   qsizetype RestFrom = 0;
-  std::vector<std::pair<int, TLineRole>> RestRoles;
+  QByteArray RestRoles;
+  std::shared_ptr<const void> RestTextStore;  // keeps RestText's bytes
   int RestCaret = 0;
   bool Restoring = false;
+  bool RestWaitsForPaint = false;
+  void RestoreAfterPaint();
   void RestoreSomeLines(qsizetype bytes);
   void FinishRestoring();
   // When "&Aufgabe" gave each task (its line), for the record.

@@ -10,10 +10,9 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
-#include <string_view>
-
-#include "practice/text_lines.h"
 
 namespace kalvora {
 
@@ -25,18 +24,6 @@ namespace {
 // learner's. The large parts stay out of the JSON, so that a display of megabytes is read
 // without parsing and escaping it.
 constexpr char kMagic[] = "Kalvora work ";
-
-char RoleLetter(TLineRole role) {
-  switch (role) {
-    case TLineRole::Task:
-      return 't';
-    case TLineRole::Shown:
-      return 's';
-    case TLineRole::Pupil:
-      break;
-  }
-  return 'p';
-}
 
 bool IsInt(const QJsonValue& value) {
   return value.isDouble() && value.toDouble() == static_cast<double>(value.toInt());
@@ -63,27 +50,17 @@ std::optional<TKeptWork> WorkOf(const QByteArray& data, qsizetype headEnd) {
   const qsizetype textStart = jsonEnd + 1;
   const qsizetype rolesStart = textStart + textBytes.toInt();
   if (rolesStart + roleBytes.toInt() != data.size()) return std::nullopt;
-  const std::string_view text(data.constData() + textStart, static_cast<size_t>(textBytes.toInt()));
-  if (!IsValidUtf8(text)) return std::nullopt;
-
   TKeptWork work;
-  work.Text = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  work.Roles = data.sliced(rolesStart);
+  // The text stays where it is (the caller keeps it alive); it is checked for UTF-8 as it is
+  // decoded, part by part (TForm1::Restore).
+  work.Text = QByteArray::fromRawData(data.constData() + textStart, textBytes.toInt());
+  if (!std::all_of(work.Roles.begin(), work.Roles.end(), [](char letter) {
+        return letter == kPupilLetter || letter == kTaskLetter || letter == kShownLetter;
+      }))
+    return std::nullopt;
   work.Caret = caret.toInt();
   work.Name = name.toString();
-  for (qsizetype i = 0; i < roleBytes.toInt(); ++i) {
-    switch (data[rolesStart + i]) {
-      case 'p':
-        break;
-      case 't':
-        work.Roles.emplace_back(static_cast<int>(i), TLineRole::Task);
-        break;
-      case 's':
-        work.Roles.emplace_back(static_cast<int>(i), TLineRole::Shown);
-        break;
-      default:
-        return std::nullopt;
-    }
-  }
   const QJsonObject levelObject = level.toObject();
   const QJsonValue current = levelObject.value(QLatin1String("current"));
   const QJsonValue row = levelObject.value(QLatin1String("row"));
@@ -100,13 +77,8 @@ std::optional<TKeptWork> WorkOf(const QByteArray& data, qsizetype headEnd) {
 }
 
 QByteArray BytesOf(const TKeptWork& work) {
-  const QByteArray text = work.Text.toUtf8();
-  QByteArray roles;
-  for (const auto& [paragraph, role] : work.Roles) {
-    if (paragraph < 0) continue;
-    if (roles.size() <= paragraph) roles.resize(paragraph + 1, 'p');
-    roles[paragraph] = RoleLetter(role);
-  }
+  const QByteArray& text = work.Text;
+  const QByteArray& roles = work.Roles;
   QJsonArray tasks;
   for (const auto& [task, level] : work.Level.Tasks)
     tasks.append(QJsonArray{QString::fromStdString(task), level});
@@ -164,7 +136,15 @@ TKeptWork TWorkStore::Load(QString& problem) {
   if (!file.open(QIODevice::ReadOnly)) {
     why = QStringLiteral("Die Datei lässt sich nicht öffnen (%1).").arg(file.errorString());
   } else {
-    const QByteArray data = file.readAll();
+    // Mapped, not read: the text of a long display is only touched part by part as it is put
+    // back, after the window shows. The mapping lives as long as the work refers to it.
+    auto mapped = std::make_shared<QFile>(WorkFile());
+    uchar* bytes = mapped->open(QIODevice::ReadOnly) && mapped->size() > 0
+                       ? mapped->map(0, mapped->size())
+                       : nullptr;
+    const QByteArray data =
+        bytes ? QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), mapped->size())
+              : file.read(file.size());
     file.close();
     // The first line: the magic words and the format's number.
     const qsizetype headEnd = data.indexOf('\n');
@@ -176,11 +156,21 @@ TKeptWork TWorkStore::Load(QString& problem) {
     } else if (format > kFormat) {
       why = QStringLiteral("Eine neuere Version von Kalvora hat sie geschrieben.");
     } else if (std::optional<TKeptWork> work = WorkOf(data, headEnd)) {
-      return *work;
+      if (bytes) {
+        work->TextStore = mapped;
+      } else {
+        work->Text = QByteArray(work->Text.constData(), work->Text.size());
+      }
+      return std::move(*work);
     } else {
       why = QStringLiteral("Die Datei ist beschädigt.");
     }
   }
+  problem = SetAside(why);
+  return {};
+}
+
+QString TWorkStore::SetAside(const QString& why) {
   // Kept aside under a name of its own, so that the next save writes over nothing.
   const QString stamp =
       QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
@@ -188,20 +178,18 @@ TKeptWork TWorkStore::Load(QString& problem) {
   for (int n = 2; QFileInfo::exists(aside); ++n)
     aside = Folder_ + QStringLiteral("/work-%1-%2.json").arg(stamp).arg(n);
   if (QFile::rename(WorkFile(), aside)) {
-    problem = QStringLiteral(
-                  "Deine gespeicherte Arbeit konnte nicht gelesen werden. %1\n\n"
-                  "Die Datei ist aufgehoben unter:\n%2\n\nDas Fenster beginnt leer.")
-                  .arg(why, QDir::toNativeSeparators(aside));
-  } else {
-    Refused = true;
-    problem = QStringLiteral(
-                  "Deine gespeicherte Arbeit konnte nicht gelesen werden. %1\n\n"
-                  "Sie bleibt unverändert in:\n%2\n\nDas Fenster beginnt leer, und was du "
-                  "jetzt machst, wird nicht gespeichert. Mit „Speichern unter…“ (Strg+S) "
-                  "kannst du es selbst sichern.")
-                  .arg(why, QDir::toNativeSeparators(WorkFile()));
+    return QStringLiteral(
+               "Deine gespeicherte Arbeit konnte nicht gelesen werden. %1\n\n"
+               "Die Datei ist aufgehoben unter:\n%2\n\nDas Fenster beginnt leer.")
+        .arg(why, QDir::toNativeSeparators(aside));
   }
-  return {};
+  Refused = true;
+  return QStringLiteral(
+             "Deine gespeicherte Arbeit konnte nicht gelesen werden. %1\n\n"
+             "Sie bleibt unverändert in:\n%2\n\nDas Fenster beginnt leer, und was du "
+             "jetzt machst, wird nicht gespeichert. Mit „Speichern unter…“ (Strg+S) "
+             "kannst du es selbst sichern.")
+      .arg(why, QDir::toNativeSeparators(WorkFile()));
 }
 
 bool TWorkStore::Save(const TKeptWork& work, QString& error) {

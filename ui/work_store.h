@@ -10,6 +10,7 @@
 //   store.Save(work, error);
 #pragma once
 
+#include <QByteArray>
 #include <QLockFile>
 #include <QString>
 
@@ -24,13 +25,22 @@
 namespace kalvora {
 
 struct TKeptWork {
-  QString Text;  // the step display's text
-  // The paragraphs of Text that "&Aufgabe" or "&Rechenschritt" wrote, by number.
-  std::vector<std::pair<int, TLineRole>> Roles;
+  // The step display's text in UTF-8, as the file holds it: a long display is decoded part by
+  // part while it is put back, not all before the window shows.
+  QByteArray Text;
+  // What Text's bytes live in when they were not copied (the work file, mapped into memory).
+  std::shared_ptr<const void> TextStore;
+  // Who wrote each paragraph of Text, one letter each (kPupilLetter, kTaskLetter,
+  // kShownLetter); the paragraphs after the last letter are the learner's.
+  QByteArray Roles;
   int Caret = 0;  // the caret's position in Text
   TLevelState Level;
   QString Name;  // the learner's name, asked at the first "Speichern unter…"
 };
+
+inline constexpr char kPupilLetter = 'p';
+inline constexpr char kTaskLetter = 't';
+inline constexpr char kShownLetter = 's';
 
 class TWorkStore {
  public:
@@ -59,6 +69,10 @@ class TWorkStore {
   // readable, or of a later format) is moved aside under a name with the date and time, and
   // problem says so in German; should even that fail, nothing is saved from now on.
   TKeptWork Load(QString& problem);
+
+  // Moves the work file aside (see Load), for why it could not be read (German), and
+  // returns the box's text.
+  QString SetAside(const QString& why);
 
   // Writes work atomically: the old file stays whole until the new one is complete.
   // Returns false with a German reason when it cannot.

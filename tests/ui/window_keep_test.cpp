@@ -162,7 +162,7 @@ class TWindowKeepTest : public QObject {
 
   void levelKept() {
     kalvora::TKeptWork work;
-    work.Text = QStringLiteral("1+2\n");
+    work.Text = "1+2\n";
     work.Level.Current = 3;
     work.Level.Row = 1;
     work.Level.Tasks = {{"1+2", 3}};
@@ -190,13 +190,18 @@ class TWindowKeepTest : public QObject {
     // Megabytes of work come back whole, however soon the learner starts.
     QFETCH(QString, then);
     kalvora::TKeptWork work;
-    for (int i = 0; work.Text.size() < 3000000; ++i)
-      work.Text += QStringLiteral("%1*(3+4)\n%1*7\nÜbung\n\n").arg(i);
-    const int paragraphs = static_cast<int>(work.Text.count(QLatin1Char('\n'))) + 1;
-    for (int i = 0; i + 1 < paragraphs; i += 4)
-      work.Roles.emplace_back(i, TLineRole::Task);
-    work.Roles.emplace_back(paragraphs - 4, TLineRole::Shown);
-    work.Caret = static_cast<int>(work.Text.size()) - 3;
+    QString text;
+    for (int i = 0; text.size() < 3000000; ++i)
+      text += QStringLiteral("%1*(3+4)\n%1*7\nÜbung\n\n").arg(i);
+    work.Text = text.toUtf8();
+    // Every task line and the last block's program line.
+    const qsizetype paragraphs = text.count(QLatin1Char('\n')) + 1;
+    for (qsizetype i = 0; i + 1 < paragraphs; ++i)
+      work.Roles += i % 4 == 0 ? 't' : 'p';
+    work.Roles[paragraphs - 4] = 's';
+    while (work.Roles.endsWith('p'))
+      work.Roles.chop(1);
+    work.Caret = static_cast<int>(text.size()) - 3;
     {
       TWorkStore store(Folder());
       QVERIFY(store.Lock());
@@ -206,11 +211,11 @@ class TWindowKeepTest : public QObject {
     const QByteArray saved = ReadFile(Folder() + QStringLiteral("/work.json"));
     TStart start(Folder());
     TForm1& form = *start.Form;
-    QVERIFY(form.mTerme->document()->characterCount() < work.Text.size());
+    QVERIFY(form.mTerme->document()->characterCount() < text.size());
     if (then == QLatin1String("type")) {
       form.mTerme->setFocus();
       Type(form.mTerme, QStringLiteral("x"));
-      work.Text.insert(work.Caret, QLatin1Char('x'));
+      text.insert(work.Caret, QLatin1Char('x'));
       ++work.Caret;
     } else if (then == QLatin1String("click")) {
       QTest::mouseClick(form.mTerme->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
@@ -220,12 +225,37 @@ class TWindowKeepTest : public QObject {
       QCOMPARE(ReadFile(Folder() + QStringLiteral("/work.json")), saved);
       return;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(form.mTerme->toPlainText(), work.Text, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(form.mTerme->toPlainText(), text, 20000);
     QCOMPARE(form.mTerme->textCursor().position(), work.Caret);
     const kalvora::TKeptWork back = form.Work();
     QCOMPARE(back.Roles, work.Roles);
     // Putting back is no edit: Ctrl+Z takes back only what was typed.
     QCOMPARE(form.mTerme->document()->availableUndoSteps(), then == QLatin1String("type") ? 1 : 0);
+  }
+
+  void textNotUtf8FoundWhilePuttingBack() {
+    // A file whose text goes wrong deep inside is found out while it is put back: the box,
+    // an empty window, and the file set aside as it was.
+    kalvora::TKeptWork work;
+    for (int i = 0; i < 100000; ++i)
+      work.Text += "1+2\n3\n\n";
+    work.Text += "\xff\n";
+    work.Level.Current = 3;
+    {
+      TWorkStore store(Folder());
+      QVERIFY(store.Lock());
+      QString error;
+      QVERIFY(store.Save(work, error));
+    }
+    const QByteArray saved = ReadFile(Folder() + QStringLiteral("/work.json"));
+    TStart start(Folder());
+    QTRY_VERIFY(OpenMessageBox());
+    QVERIFY(TakeBox().contains(QStringLiteral("beschädigt")));
+    QVERIFY(start.Form->mTerme->toPlainText().isEmpty());
+    QCOMPARE(start.Form->PracticeLevel(), 1);
+    const QMap<QString, QByteArray> files = Files(Folder());
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(files.first(), saved);
   }
 
   void savedSoonAfterAChange() {
