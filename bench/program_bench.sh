@@ -84,7 +84,7 @@ awk -v blocks="$(grep -c '^Übung' "$work/text")" \
     "$(wc -c <"$work/roles")"
   printf '"level":{"current":2,"row":1,"tasks":[["2*(3+4)",2]]},"name":"Jörg"}\n'
   cat "$work/text" "$work/roles"
-} >"$full/work.json"
+} >"$full/work.kalvora"
 awk 'BEGIN {
   for (i = 0; i < 100000; ++i)
     printf "{\"time\":\"2026-%02d-%02dT16:%02d:00+01:00\",\"task\":\"%d+%d*%d\",\"level\":%d,\"result\":\"%s\",\"reason\":\"%s\",\"rule\":\"\",\"hints\":0,\"seconds\":%d}\n",

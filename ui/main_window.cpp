@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QFont>
 #include <QFontDatabase>
@@ -125,7 +127,7 @@ constexpr int kWordWrapLimit = 10000;
 
 // A kept display is put back this many bytes at first, before the window is painted,
 // and then so many per turn of the event loop (some 40 ms each).
-constexpr qsizetype kRestoreFirst = 16 * 1024;
+constexpr qsizetype kRestoreFirst = 4 * 1024;
 constexpr qsizetype kRestorePart = 128 * 1024;
 
 // Reads an image the program carries, in a format Qt reads by itself. With the format named
@@ -747,6 +749,15 @@ void TForm1::ShowStepMenu(const QPoint& position) {
 
 void TForm1::KeepWorkIn(TWorkStore* store) {
   Store = store;
+  if (!Store->Lock() && !QFileInfo(Store->Folder()).isDir()) {
+    ShowMessageBox(this, QMessageBox::Warning,
+                   QStringLiteral("Der Ordner für deine Arbeit lässt sich nicht anlegen:\n%1\n\n"
+                                  "Was du hier machst, wird nicht gespeichert. Mit „Speichern "
+                                  "unter…“ (Strg+S) kannst du es selbst sichern.")
+                       .arg(QDir::toNativeSeparators(Store->Folder())),
+                   "StoreBox");
+    return;
+  }
   if (!Store->Lock()) {
     ShowMessageBox(this, QMessageBox::Information,
                    QStringLiteral("Kalvora ist schon in einem anderen Fenster offen. Was du "
@@ -820,9 +831,12 @@ void TForm1::Restore(const TKeptWork& work) {
   Restoring = true;
   // What fits on a screen or two at once, before the window is first painted; the rest once
   // the display has been painted (or after half a second, should it not be shown).
-  RestoreSomeLines(kRestoreFirst);
-  if (!Restoring) return;
   RestWaitsForPaint = true;
+  RestoreSomeLines(kRestoreFirst);
+  if (!Restoring) {
+    RestWaitsForPaint = false;
+    return;
+  }
   QTimer::singleShot(500, this, [this] { RestoreAfterPaint(); });
 }
 
@@ -863,7 +877,7 @@ void TForm1::RestoreSomeLines(qsizetype bytes) {
   mTerme->document()->setUndoRedoEnabled(true);
   RestFrom = end;
   if (RestFrom < RestText.size()) {
-    QTimer::singleShot(0, this, [this] { RestoreSomeLines(kRestorePart); });
+    if (!RestWaitsForPaint) QTimer::singleShot(0, this, [this] { RestoreSomeLines(kRestorePart); });
     return;
   }
   // Whole: who wrote which paragraph, and the caret.
@@ -887,6 +901,7 @@ void TForm1::RestoreSomeLines(qsizetype bytes) {
 }
 
 void TForm1::FinishRestoring() {
+  RestWaitsForPaint = false;
   if (Restoring) RestoreSomeLines(RestText.size());
 }
 

@@ -110,7 +110,7 @@ QString TWorkStore::DefaultFolder() {
 }
 
 QString TWorkStore::WorkFile() const {
-  return Folder_ + QStringLiteral("/work.json");
+  return Folder_ + QStringLiteral("/work.kalvora");
 }
 
 QString TWorkStore::RecordFile() const {
@@ -174,9 +174,9 @@ QString TWorkStore::SetAside(const QString& why) {
   // Kept aside under a name of its own, so that the next save writes over nothing.
   const QString stamp =
       QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
-  QString aside = Folder_ + QStringLiteral("/work-%1.json").arg(stamp);
+  QString aside = Folder_ + QStringLiteral("/work-%1.kalvora").arg(stamp);
   for (int n = 2; QFileInfo::exists(aside); ++n)
-    aside = Folder_ + QStringLiteral("/work-%1-%2.json").arg(stamp).arg(n);
+    aside = Folder_ + QStringLiteral("/work-%1-%2.kalvora").arg(stamp).arg(n);
   if (QFile::rename(WorkFile(), aside)) {
     return QStringLiteral(
                "Deine gespeicherte Arbeit konnte nicht gelesen werden. %1\n\n"

@@ -28,7 +28,7 @@ VISIBLE_CONTROLS = [
     ("Aufgabe", "push button", "Neue Übungsaufgabe"),
     ("Prüfen", "push button", "Eigene Rechenschritte prüfen"),
     ("Grundmenge: ganze Zahlen", "image", "Die Terme rechnen mit den ganzen Zahlen (G = Z)"),
-    ("Stufe 1", "label", "Stufe der Übungsaufgaben"),
+    ("Stufe 1", "label", "Stufe der Übungsaufgaben; ein Klick zeigt den Fortschritt (Alt+F)"),
 ]
 # Roles a screen reader stops at; each must have a name to read.
 NAMED_ROLES = {"label", "text", "push button", "image", "check box", "radio button"}

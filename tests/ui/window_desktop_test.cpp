@@ -476,7 +476,7 @@ class TWindowDesktopTest : public QObject {
     if (qEnvironmentVariableIsEmpty("KALVORA_PROGRAM")) QSKIP("KALVORA_PROGRAM names no program");
     form.reset();
     QTemporaryDir data;
-    const QString file = data.filePath(QStringLiteral("work.json"));
+    const QString file = data.filePath(QStringLiteral("work.kalvora"));
     {
       // Kept from an earlier day: level 2 and a line.
       QFile earlier(file);
@@ -521,7 +521,7 @@ class TWindowDesktopTest : public QObject {
     QTemporaryDir data;
     const QByteArray damaged("Kalvora work 1\n{\"text\":20,\"roles\":0,\"caret\":0");
     {
-      QFile file(data.filePath(QStringLiteral("work.json")));
+      QFile file(data.filePath(QStringLiteral("work.kalvora")));
       QVERIFY(file.open(QIODevice::WriteOnly));
       file.write(damaged);
     }

@@ -8,10 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -208,7 +210,7 @@ class TWindowKeepTest : public QObject {
       QString error;
       QVERIFY(store.Save(work, error));
     }
-    const QByteArray saved = ReadFile(Folder() + QStringLiteral("/work.json"));
+    const QByteArray saved = ReadFile(Folder() + QStringLiteral("/work.kalvora"));
     TStart start(Folder());
     TForm1& form = *start.Form;
     QVERIFY(form.mTerme->document()->characterCount() < text.size());
@@ -222,7 +224,7 @@ class TWindowKeepTest : public QObject {
       work.Caret = form.mTerme->textCursor().position();
     } else if (then == QLatin1String("close")) {
       form.close();
-      QCOMPARE(ReadFile(Folder() + QStringLiteral("/work.json")), saved);
+      QCOMPARE(ReadFile(Folder() + QStringLiteral("/work.kalvora")), saved);
       return;
     }
     QTRY_COMPARE_WITH_TIMEOUT(form.mTerme->toPlainText(), text, 20000);
@@ -247,7 +249,7 @@ class TWindowKeepTest : public QObject {
       QString error;
       QVERIFY(store.Save(work, error));
     }
-    const QByteArray saved = ReadFile(Folder() + QStringLiteral("/work.json"));
+    const QByteArray saved = ReadFile(Folder() + QStringLiteral("/work.kalvora"));
     TStart start(Folder());
     QTRY_VERIFY(OpenMessageBox());
     QVERIFY(TakeBox().contains(QStringLiteral("beschädigt")));
@@ -303,7 +305,7 @@ class TWindowKeepTest : public QObject {
     QFETCH(QByteArray, content);
     QFETCH(QString, why);
     QVERIFY(QDir().mkpath(Folder()));
-    QVERIFY(WriteFile(Folder() + QStringLiteral("/work.json"), content));
+    QVERIFY(WriteFile(Folder() + QStringLiteral("/work.kalvora"), content));
     TStart start(Folder());
     TForm1& form = *start.Form;
     const QString box = TakeBox();
@@ -343,6 +345,36 @@ class TWindowKeepTest : public QObject {
     second.Form->close();
     QVERIFY(ReadFile(first.Store->WorkFile()).contains("erstes"));
     QVERIFY(!ReadFile(first.Store->WorkFile()).contains("zweites"));
+  }
+
+  void folderThatCannotBeMade() {
+    // A file where the folder should be: the window says so and saves nothing.
+    QVERIFY(WriteFile(Folder(), "kein Ordner"));
+    TStart start(Folder());
+    const QString box = TakeBox();
+    QVERIFY2(box.contains(QStringLiteral("lässt sich nicht anlegen")), qPrintable(box));
+    Type(start.Form->mTerme, QStringLiteral("1+2"));
+    start.Form->close();
+    QCOMPARE(ReadFile(Folder()), QByteArray("kein Ordner"));
+  }
+
+  void contextMenuSavesAndOpens() {
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QStringList entries;
+    QTimer::singleShot(200, [&] {
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (QAction* action : menu->actions())
+          entries << action->text();
+        menu->close();
+      }
+    });
+    emit form.mTerme->customContextMenuRequested(QPoint(10, 10));
+    QVERIFY2(entries.contains(QStringLiteral("&Speichern unter…")), qPrintable(entries.join('|')));
+    QVERIFY(entries.contains(QStringLiteral("Ö&ffnen…")));
+    // The display's own entries are still there.
+    QVERIFY(entries.size() > 4);
   }
 
   void loeschenIsUndoable() {
