@@ -101,8 +101,8 @@ class TWindowPracticeTest : public QObject {
   }
 
   // Alt+A, then the program's own steps typed below the task, then Alt+P: a finished block.
-  // Returns the box's text.
-  QString SolveNextTask(TTaskGenerator& twin, int level) {
+  // text: the box's text.
+  void SolveNextTask(TTaskGenerator& twin, int level, QString* text = nullptr) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
     const std::string task = twin.Next(level);
     // An accelerator clicks its button animated: the click comes a moment later.
@@ -110,8 +110,8 @@ class TWindowPracticeTest : public QObject {
     TypeLines(Solution(task));
     TBox box;
     Check(box);
-    [&] { QVERIFY2(box.Text.startsWith(kAllRight), qPrintable(box.Text)); }();
-    return box.Text;
+    if (text) *text = box.Text;
+    QVERIFY2(box.Text.startsWith(kAllRight), qPrintable(box.Text));
   }
 
   // Where the line that starts at position is on the screen.
@@ -424,7 +424,9 @@ class TWindowPracticeTest : public QObject {
     QCOMPARE(form->lStufe->text(), QStringLiteral("Stufe 1"));
     QCOMPARE(QAccessible::queryAccessibleInterface(form->lStufe)->text(QAccessible::Name),
              QStringLiteral("Stufe 1"));
-    QVERIFY(!SolveNextTask(twin, 1).contains(QStringLiteral("Stufe")));
+    QString said;
+    SolveNextTask(twin, 1, &said);
+    QVERIFY2(!said.contains(QStringLiteral("Stufe")), qPrintable(said));
     QCOMPARE(form->PracticeLevel(), 1);
     // The same block checked again is not a second one.
     TBox box;
@@ -439,7 +441,8 @@ class TWindowPracticeTest : public QObject {
     QVERIFY(box.Text.startsWith(kAllRight));
     QCOMPARE(form->PracticeLevel(), 1);
 
-    QVERIFY(SolveNextTask(twin, 1).endsWith(QStringLiteral(" Weiter mit Stufe 2.")));
+    SolveNextTask(twin, 1, &said);
+    QVERIFY2(said.endsWith(QStringLiteral(" Weiter mit Stufe 2.")), qPrintable(said));
     QCOMPARE(form->PracticeLevel(), 2);
     // The label below the picture says it, to the eye and to a screen reader.
     QCOMPARE(form->lStufe->text(), QStringLiteral("Stufe 2"));
