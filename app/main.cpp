@@ -68,8 +68,6 @@ void SaveOnEndSignals(kalvora::TForm1& form) {
 
 int main(int argc, char** argv) {
   TKalvoraApplication app(argc, argv);
-  // The data folder is ~/.local/share/Kalvora.
-  QCoreApplication::setApplicationName(QStringLiteral("Kalvora"));
   kalvora::InstallGermanTranslation(app);
   kalvora::TForm1 Form1;
   app.MainWindow = &Form1;

@@ -292,16 +292,17 @@ QMessageBox* ShowMessageBox(QWidget* window, QMessageBox::Icon icon, const QStri
 }
 
 // Moves a shown box so that it covers nothing of keep (screen coordinates): below it, above
-// it, or beside the window, whichever fits on the screen first. Before the window manager
-// has framed the box its frame is guessed.
+// it, or beside the window, whichever fits on the screen first. The box is placed by its
+// inside; until the window manager has framed it, its frame is taken to be at least as wide
+// as any manager's, so that the real frame covers no more than the one reckoned with.
 void PlaceClearOf(QWidget* box, const QRect& keep, const QRect& window) {
   box->adjustSize();
-  QMargins frame(box->geometry().left() - box->frameGeometry().left(),
-                 box->geometry().top() - box->frameGeometry().top(),
-                 box->frameGeometry().right() - box->geometry().right(),
-                 box->frameGeometry().bottom() - box->geometry().bottom());
-  if (frame.isNull()) frame = QMargins(8, 32, 8, 8);
-  const QSize outer = box->size().grownBy(frame);
+  const QRect inside = box->geometry();
+  const QRect outside = box->frameGeometry();
+  QMargins frame(inside.left() - outside.left(), inside.top() - outside.top(),
+                 outside.right() - inside.right(), outside.bottom() - inside.bottom());
+  if (frame.isNull()) frame = QMargins(8, 40, 8, 12);
+  const QSize outer = inside.size().grownBy(frame);
   QScreen* screen = QGuiApplication::screenAt(keep.center());
   if (!screen) screen = box->screen();
   const QRect free = screen->availableGeometry();
@@ -322,8 +323,7 @@ void PlaceClearOf(QWidget* box, const QRect& keep, const QRect& window) {
     if (rect.left() < free.left()) rect.moveLeft(free.left());
     if (rect.right() > free.right()) rect.moveRight(free.right());
     if (!free.contains(rect) || rect.intersects(keep)) continue;
-    // A window's position is its frame's.
-    box->move(rect.topLeft());
+    box->setGeometry(QRect(rect.topLeft() + QPoint(frame.left(), frame.top()), inside.size()));
     return;
   }
 }
