@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/term_commands.h"
+#include "app/term_record.h"
 #include "engine/term_engine.h"
 #include "practice/check.h"
 #include "practice/grade.h"
@@ -326,6 +327,13 @@ int main(int argc, char** argv) {
                    "standard input")
       ->required();
 
+  bool csv = false;
+  std::string dataFolder;
+  CLI::App* record = app.add_subcommand("record", "Print the practice record of the window");
+  record->add_flag("--csv", csv, "CSV with a header line instead of JSON lines");
+  record->add_option("--data", dataFolder,
+                     "The data folder (default: KALVORA_DATA_DIR, else ~/.local/share/Kalvora)");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -359,6 +367,9 @@ int main(int argc, char** argv) {
                           ? WithoutComments(StandardInputLines())
                           : hintLines,
                       stage);
+  }
+  if (record->parsed()) {
+    return PrintRecord(csv, dataFolder);
   }
   if (check->parsed()) {
     // Comment lines (a name at the top of a block) are dropped before blocks are found.
