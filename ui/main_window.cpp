@@ -404,6 +404,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), TaskGenerator(std::random_dev
   SaveTimer.setInterval(2000);
   connect(&SaveTimer, &QTimer::timeout, this, [this] { SaveWork(); });
   connect(mTerme->document(), &QTextDocument::contentsChanged, this, &TForm1::WorkChanged);
+  connect(mTerme->document(), &QTextDocument::contentsChanged, this, &TForm1::RestoreClearedRoles);
   connect(mTerme, &QPlainTextEdit::cursorPositionChanged, this, &TForm1::WorkChanged);
 
 #ifdef KALVORA_PRINT_MODULE
@@ -582,6 +583,14 @@ void TForm1::bDruckClick() {
 
 void TForm1::bMemoLoeschenClick() {
   FinishRestoring();
+  ClearedText = mTerme->document()->toRawText();
+  ClearedRoles.clear();
+  int number = 0;
+  for (QTextBlock block = mTerme->document()->begin(); block.isValid();
+       block = block.next(), ++number) {
+    const TLineRole role = RoleOf(block);
+    if (role != TLineRole::Pupil) ClearedRoles.emplace_back(number, role);
+  }
   // As one edit, so that Ctrl+Z brings it all back.
   QTextCursor cursor(mTerme->document());
   cursor.select(QTextCursor::Document);
@@ -773,6 +782,19 @@ void TForm1::KeepWorkIn(TWorkStore* store) {
   Changed = false;
   SaveTimer.stop();
   if (!problem.isEmpty()) ShowMessageBox(this, QMessageBox::Warning, problem, "StoreBox");
+}
+
+void TForm1::RestoreClearedRoles() {
+  QTextDocument* document = mTerme->document();
+  // The length first: most changes are no undoing of "&Löschen".
+  if (ClearedRoles.empty() || document->characterCount() != ClearedText.size() + 1 ||
+      document->toRawText() != ClearedText)
+    return;
+  for (const auto& [number, role] : ClearedRoles) {
+    QTextBlock block = document->findBlockByNumber(number);
+    if (block.isValid() && RoleOf(block) == TLineRole::Pupil)
+      block.setUserData(new TLineOrigin(role, block.text()));
+  }
 }
 
 void TForm1::WorkChanged() {

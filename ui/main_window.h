@@ -203,6 +203,11 @@ class TForm1 : public QWidget, public TStepControls {
   bool Changed = false;  // since the last save
   bool SaveFailureShown = false;
   void WorkChanged();
+  // What "&Löschen" last removed, with who wrote which paragraph: the text's own undo brings
+  // the text back but not the block data, which is put back when the text is whole again.
+  QString ClearedText;
+  std::vector<std::pair<int, TLineRole>> ClearedRoles;
+  void RestoreClearedRoles();
   // A long kept display is put back in parts, one per turn of the event loop, so that the
   // window shows and answers at once; anything that reads or changes the display first puts
   // back the rest (FinishRestoring).

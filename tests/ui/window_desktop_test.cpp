@@ -515,6 +515,24 @@ class TWindowDesktopTest : public QObject {
              2);
   }
 
+  void loeschenUndoneWithRealKeys() {
+    // Löschen, then Ctrl+Z: the text is back, with real keys on a real X server.
+    QVERIFY(PressKeys(QStringLiteral("Tab")));
+    QTRY_COMPARE(QApplication::focusWidget(), form->mTerme);
+    QVERIFY(Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                     QStringLiteral("2*3+4")})
+                .Ok);
+    QVERIFY(PressKeys(QStringLiteral("Return")));
+    QVERIFY(Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                     QStringLiteral("6+4")})
+                .Ok);
+    QTRY_COMPARE(form->mTerme->toPlainText(), QStringLiteral("2*3+4\n6+4"));
+    QVERIFY(PressKeys(QStringLiteral("alt+l")));
+    QTRY_VERIFY(form->mTerme->toPlainText().isEmpty());
+    QVERIFY(PressKeys(QStringLiteral("ctrl+z")));
+    QTRY_COMPARE(form->mTerme->toPlainText(), QStringLiteral("2*3+4\n6+4"));
+  }
+
   void damagedWorkFileSetAside() {
     if (qEnvironmentVariableIsEmpty("KALVORA_PROGRAM")) QSKIP("KALVORA_PROGRAM names no program");
     form.reset();

@@ -385,11 +385,15 @@ class TWindowKeepTest : public QObject {
     form.mTerme->setFocus();
     Type(form.mTerme, QStringLiteral("meins"));
     const QString before = form.mTerme->toPlainText();
+    const std::vector<TLineRole> roles = form.StepRoles();
+    QCOMPARE(roles.front(), TLineRole::Shown);
     form.bMemoLoeschen->click();
     QVERIFY(form.mTerme->toPlainText().isEmpty());
     // One undo step brings all of it back; redo empties it again.
     QTest::keyClick(form.mTerme, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(form.mTerme->toPlainText(), before);
+    // With who wrote which line: the program's step is still the program's.
+    QCOMPARE(form.StepRoles(), roles);
     QTest::keyClick(form.mTerme, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(form.mTerme->toPlainText().isEmpty());
   }
