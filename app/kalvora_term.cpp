@@ -11,8 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "app/term_commands.h"
+#include "app/term_record.h"
 #include "engine/term_engine.h"
 #include "practice/check.h"
+#include "practice/grade.h"
+#include "practice/sheet.h"
 #include "practice/hint.h"
 #include "practice/tasks.h"
 #include "practice/text_lines.h"
@@ -27,7 +31,6 @@ using namespace kalvora;
 constexpr int kExitOk = 0;
 constexpr int kExitTermError = 1;
 constexpr int kExitUsage = 2;
-constexpr int kMaxClicks = 1000;
 
 // A JSON string carries the bytes of a text: valid UTF-8 as it is, anything else byte for
 // byte as the code points U+0000 to U+00FF.
@@ -100,16 +103,9 @@ int RunTerm(const std::string& term, int32_t x, int32_t y) {
 
 // For people, the lines of several terms are set apart by an empty line.
 int StepTerm(const std::string& term, bool json, bool first) {
-  TPlainWindow window;
-  window.Term = term;
   Json clicks = Json::array();
-  int status = kExitOk;
-  for (int i = 0; i < kMaxClicks; ++i) {
-    const std::string before = window.Term;
-    // Only each click's own lines are printed; the memos need not keep the earlier ones.
-    window.Lines.clear();
-    window.ListingMemo.clear();
-    const TClick click = window.Click();
+  int count = 0;
+  const bool done = ClickThrough(term, [&](const TClick& click) {
     const std::optional<std::string> message = click.Message();
     if (json) {
       Json lines = Json::array();
@@ -122,7 +118,7 @@ int StepTerm(const std::string& term, bool json, bool first) {
                         {"beeps", click.Beeps},
                         {"message", message ? Json(*message) : Json(nullptr)}});
     } else {
-      if (i == 0 && !first) std::cout << '\n';
+      if (count++ == 0 && !first) std::cout << '\n';
       for (const std::string& line : click.Lines)
         std::cout << line << '\n';
       // The message box's text stands with the lines, so that a solutions file says why a
@@ -132,16 +128,10 @@ int StepTerm(const std::string& term, bool json, bool first) {
         std::cerr << "Fehler: " << *message << '\n';
       }
     }
-    if (click.Outcome.End == TStepEnd::Fault || click.Outcome.End == TStepEnd::CompileError) {
-      status = kExitTermError;
-      break;
-    }
-    // Done: a single integer, or a term the click left as it was.
-    if (!click.Enabled || click.Term == before) break;
-  }
+  });
   if (json) std::cout << Json{{"term", Text(term)}, {"clicks", clicks}}.dump() << '\n';
   std::cout.flush();
-  return status;
+  return done ? kExitOk : kExitTermError;
 }
 
 int PrintTasks(int level, int count, std::optional<uint64_t> seed) {
@@ -245,6 +235,19 @@ std::string ErrorKinds() {
 
 }  // namespace
 
+CLI::Validator kalvora::SeedValidator() {
+  return CLI::Validator(
+      [](std::string& text) {
+        uint64_t value = 0;
+        const char* end = text.data() + text.size();
+        const auto [stop, error] = std::from_chars(text.data(), end, value);
+        const bool whole = !text.empty() && text[0] != '-' && error == std::errc() && stop == end;
+        return whole ? std::string()
+                     : "Value " + text + " is no whole number from 0 to 18446744073709551615";
+      },
+      "", "digits");
+}
+
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   // Named here, so that the usage line says kalvora-term and not the path it was started by.
@@ -253,7 +256,8 @@ int main(int argc, char** argv) {
       "TERM is one term, or \"-\" to read one term per line from standard input.\n"
       "A term or line that begins with \"-\" follows \"--\", as in: kalvora-term run -- -2*3\n"
       "Exit status: 0 all terms fine (check: no line wrong; hint: always), 1 a term had an\n"
-      "error (check: a line is wrong), 2 bad arguments.\n" +
+      "error (check: a line is wrong), 2 bad arguments (sheet, grade: also a file that cannot\n"
+      "be written or read).\n" +
           ErrorKinds(),
       "kalvora-term"};
   app.set_version_flag("--version", "kalvora-term " KALVORA_VERSION);
@@ -298,18 +302,7 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   CLI::Option* seedOption =
       task->add_option("--seed", seed, "The same seed gives the same tasks (random without)")
-          ->check(CLI::Validator(
-              [](std::string& text) {
-                uint64_t value = 0;
-                const char* end = text.data() + text.size();
-                const auto [stop, error] = std::from_chars(text.data(), end, value);
-                const bool whole =
-                    !text.empty() && text[0] != '-' && error == std::errc() && stop == end;
-                return whole
-                           ? std::string()
-                           : "Value " + text + " is no whole number from 0 to 18446744073709551615";
-              },
-              "", "digits"));
+          ->check(SeedValidator());
 
   std::vector<std::string> lines;
   CLI::App* check = app.add_subcommand(
@@ -317,9 +310,11 @@ int main(int argc, char** argv) {
   check
       ->add_option("LINE", lines,
                    "The block's lines, or - to read blocks separated by empty lines from "
-                   "standard input")
+                   "standard input (where lines beginning with # are comments)")
       ->required();
 
+  const TTermCommand sheet = AddSheetCommand(app);
+  const TTermCommand grade = AddGradeCommand(app);
   int stage = kFirstHintStage;
   std::vector<std::string> hintLines;
   CLI::App* hint = app.add_subcommand(
@@ -331,6 +326,13 @@ int main(int argc, char** argv) {
                    "The block's lines, or - to read blocks separated by empty lines from "
                    "standard input")
       ->required();
+
+  bool csv = false;
+  std::string dataFolder;
+  CLI::App* record = app.add_subcommand("record", "Print the practice record of the window");
+  record->add_flag("--csv", csv, "CSV with a header line instead of JSON lines");
+  record->add_option("--data", dataFolder,
+                     "The data folder (default: KALVORA_DATA_DIR, else ~/.local/share/Kalvora)");
 
   try {
     app.parse(argc, argv);
@@ -361,12 +363,21 @@ int main(int argc, char** argv) {
                       seedOption->count() ? std::optional<uint64_t>(seed) : std::nullopt);
   }
   if (hint->parsed()) {
-    return HintBlocks(hintLines == std::vector<std::string>{"-"} ? StandardInputLines() : hintLines,
+    return HintBlocks(hintLines == std::vector<std::string>{"-"}
+                          ? WithoutComments(StandardInputLines())
+                          : hintLines,
                       stage);
   }
-  if (check->parsed()) {
-    return CheckBlocks(lines == std::vector<std::string>{"-"} ? StandardInputLines() : lines);
+  if (record->parsed()) {
+    return PrintRecord(csv, dataFolder);
   }
+  if (check->parsed()) {
+    // Comment lines (a name at the top of a block) are dropped before blocks are found.
+    return CheckBlocks(
+        lines == std::vector<std::string>{"-"} ? WithoutComments(StandardInputLines()) : lines);
+  }
+  if (sheet.Command->parsed()) return sheet.Run();
+  if (grade.Command->parsed()) return grade.Run();
   bool first = true;
   return ForEachTerm(term, [&](const std::string& t) {
     const int status = StepTerm(t, json, first);

@@ -1,10 +1,18 @@
-// Program start: the application object, Qt's German texts, the window, the event loop.
+// Program start: the application object, Qt's German texts, the window with the work kept
+// from the last time, the event loop; the work saved however the program ends.
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QPointer>
+#include <QSessionManager>
+#include <QSocketNotifier>
 
 #include <exception>
 
 #include "ui/main_window.h"
+#include "ui/work_store.h"
 
 namespace {
 
@@ -29,6 +37,33 @@ class TKalvoraApplication final : public QApplication {
   }
 };
 
+// A signal that ends the program (kill, the end of the session, Ctrl+C in a terminal) is
+// written into a socket pair; the event loop reads it, saves the work and quits. Nothing
+// but write() is safe inside the handler itself.
+int SignalSockets[2] = {-1, -1};
+
+void OnEndSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = ::write(SignalSockets[0], &byte, 1);
+}
+
+void SaveOnEndSignals(kalvora::TForm1& form) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, SignalSockets) != 0) return;
+  auto* notifier = new QSocketNotifier(SignalSockets[1], QSocketNotifier::Read, &form);
+  QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form] {
+    char byte = 0;
+    [[maybe_unused]] const ssize_t read = ::read(SignalSockets[1], &byte, 1);
+    form.SaveWork();
+    QCoreApplication::quit();
+  });
+  struct sigaction action {};
+  action.sa_handler = OnEndSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+    sigaction(signal, &action, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,5 +72,13 @@ int main(int argc, char** argv) {
   kalvora::TForm1 Form1;
   app.MainWindow = &Form1;
   Form1.show();
+  // Before the first paint, which comes from the event loop; a box goes over the window.
+  kalvora::TWorkStore store(kalvora::TWorkStore::DefaultFolder());
+  Form1.KeepWorkIn(&store);
+  SaveOnEndSignals(Form1);
+  // The session manager asks before logging out; the program may not get to close.
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, &Form1,
+                   [&Form1](QSessionManager&) { Form1.SaveWork(); });
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, &Form1, [&Form1] { Form1.SaveWork(); });
   return app.exec();
 }

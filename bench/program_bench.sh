@@ -13,6 +13,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# The program keeps its work in a data folder: an empty one of its own, never the user's.
+export KALVORA_DATA_DIR=$work/data-empty
+mkdir "$KALVORA_DATA_DIR"
 
 # Start to first paint, from outside the program: the probe starts it, takes the time of
 # its first drawing into a window, and kills it. Median of the runs, in milliseconds.
@@ -59,5 +62,40 @@ printf 'program\tpeak memory to first paint\t%s\tempty window %s\t%s\t<= +5 MB\t
 printf 'program\tpeak memory to first paint\t%s\twindow with one label %s\t%s\t-\t-\n' \
   "$(mb "$kalvora_kb")" "$(mb "$label_kb")" \
   "$(awk -v a="$kalvora_kb" -v b="$label_kb" 'BEGIN { printf "%+.1f MB", (a - b) / 1024 }')"
+
+# Start-up with a full data folder: a kept display of 10 MB (blocks of a task, the program's
+# steps and a line typed, with umlauts) and a practice record of 100,000 entries, against the
+# empty folder.
+full=$work/data-full
+mkdir "$full"
+awk 'BEGIN {
+  for (block = 0; bytes < 10 * 1024 * 1024; ++block) {
+    text = sprintf("%d*(%d+3)-%d*2\n%d*%d-%d*2\nÜbung für Jörg\n\n", block % 20, block % 7,
+                   block % 11, block % 20, block % 7 + 3, block % 11)
+    printf "%s", text
+    bytes += length(text)
+  }
+}' >"$work/text"
+# Who wrote each paragraph: the task, the program's step, the learner's two lines.
+awk -v blocks="$(grep -c '^Übung' "$work/text")" \
+  'BEGIN { for (i = 0; i < blocks; ++i) printf "tspp" }' >"$work/roles"
+{
+  printf 'Kalvora work 1\n{"text":%d,"roles":%d,"caret":0,' "$(wc -c <"$work/text")" \
+    "$(wc -c <"$work/roles")"
+  printf '"level":{"current":2,"row":1,"tasks":[["2*(3+4)",2]]},"name":"Jörg"}\n'
+  cat "$work/text" "$work/roles"
+} >"$full/work.kalvora"
+awk 'BEGIN {
+  for (i = 0; i < 100000; ++i)
+    printf "{\"time\":\"2026-%02d-%02dT16:%02d:00+01:00\",\"task\":\"%d+%d*%d\",\"level\":%d,\"result\":\"%s\",\"reason\":\"%s\",\"rule\":\"\",\"hints\":0,\"seconds\":%d}\n",
+      1 + i % 12, 1 + i % 28, i % 60, i % 20, i % 9, i % 5, 1 + i % 3,
+      (i % 4 ? "finished" : "wrong"), (i % 4 ? "" : "value"), i % 300
+}' >"$full/record.jsonl"
+empty_start=$(first_paint "$kalvora")
+full_start=$(KALVORA_DATA_DIR=$full first_paint "$kalvora")
+ratio=$(awk -v a="$full_start" -v b="$empty_start" 'BEGIN { printf "%.2f", a / b }')
+met=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.5) ? "yes" : "NO" }')
+printf 'program\tstart to first paint, 10 MB display and 100,000 record entries kept\t%s ms\tempty data folder %s ms\t%sx\t<= 1.5x\t%s\n' \
+  "$full_start" "$empty_start" "$ratio" "$met"
 
 "$build/bench/kalvora_bench_click" 2>/dev/null

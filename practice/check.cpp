@@ -335,13 +335,22 @@ void Summarise(const TTerm* last, bool taskDone, TBlockCheck& check) {
 
 }  // namespace
 
-// Checks lines [first, end) of the display, a block.
-void TStepChecker::CheckLines(const std::vector<std::string>& lines,
-                              const std::vector<TLineRole>& roles, size_t first, size_t end,
-                              std::string_view var1, std::string_view var2, TBlockCheck& check) {
+// Checks lines [first, end) of the display, a block. A task of "&Aufgabe" that is finished
+// ends its block at the next empty line, so that what the learner writes below it after an
+// empty line is a block of its own; that line is returned.
+std::optional<size_t> TStepChecker::CheckLines(const std::vector<std::string>& lines,
+                                               const std::vector<TLineRole>& roles, size_t first,
+                                               size_t end, std::string_view var1,
+                                               std::string_view var2, TBlockCheck& check) {
   TScratch& s = Memory->Scratch;
   TReading r{nullptr, &Memory->Terms[0]};
+  std::optional<size_t> finishedAt;
   for (size_t i = first; i < end; ++i) {
+    if (IsBlankLine(lines[i]) && check.GeneratedTask && !check.FirstWrong && !r.TaskDone &&
+        r.Previous && r.Previous->Done) {
+      finishedAt = i;
+      break;
+    }
     TLineVerdict& v = check.Verdicts.emplace_back();
     if (IsBlankLine(lines[i])) {
       v.Kind = TLineKind::Blank;
@@ -380,6 +389,7 @@ void TStepChecker::CheckLines(const std::vector<std::string>& lines,
   Summarise(r.Previous, r.TaskDone, check);
   Memory->Last = r.Previous;
   Memory->LastLine = r.PreviousLine;
+  return finishedAt;
 }
 
 std::optional<TStepChecker::TLastTerm> TStepChecker::LastTerm() const {
@@ -429,8 +439,19 @@ TBlockCheck TStepChecker::CheckBlockAt(const std::vector<std::string>& lines,
   Memory->Last = nullptr;
   const TBlockLines block = FindBlock(lines, roles, caretLine);
   check.First = block.First;
-  CheckLines(lines, roles, block.First, block.End, var1, var2, check);
-  return check;
+  const std::optional<size_t> finishedAt =
+      CheckLines(lines, roles, block.First, block.End, var1, var2, check);
+  if (!finishedAt || caretLine <= *finishedAt) return check;
+  // The caret is below a finished task of "&Aufgabe", after an empty line: the learner's own
+  // run of lines there, as above the first task.
+  TBlockLines own = FindBlock(lines, {}, caretLine);
+  if (own.First <= *finishedAt) return check;
+  own.End = std::min(own.End, block.End);
+  TBlockCheck ownCheck;
+  Memory->Last = nullptr;
+  ownCheck.First = own.First;
+  CheckLines(lines, roles, own.First, own.End, var1, var2, ownCheck);
+  return ownCheck;
 }
 
 }  // namespace kalvora

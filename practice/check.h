@@ -133,9 +133,10 @@ class TStepChecker {
  private:
   struct TMemory;
   std::unique_ptr<TMemory> Memory;
-  void CheckLines(const std::vector<std::string>& lines, const std::vector<TLineRole>& roles,
-                  size_t first, size_t end, std::string_view var1, std::string_view var2,
-                  TBlockCheck& check);
+  std::optional<size_t> CheckLines(const std::vector<std::string>& lines,
+                                   const std::vector<TLineRole>& roles, size_t first, size_t end,
+                                   std::string_view var1, std::string_view var2,
+                                   TBlockCheck& check);
 };
 
 }  // namespace kalvora

@@ -3,23 +3,35 @@
 #include <qdrawutil.h>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLibrary>
 #include <QLibraryInfo>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QMoveEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QResource>
+#include <QSaveFile>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -31,8 +43,15 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <random>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
+
+#include "practice/text_lines.h"
+#include "ui/progress_view.h"
 
 #ifdef KALVORA_PRINT_MODULE
 #include "ui/printer_channel.h"
@@ -105,6 +124,11 @@ constexpr QRgb kBitmapFace = qRgb(212, 208, 200);
 // display line, so a long term without blanks takes time by the square of its length
 // (seconds at 50,000 characters, minutes at 1,000,000).
 constexpr int kWordWrapLimit = 10000;
+
+// A kept display is put back this many bytes at first, before the window is painted,
+// and then so many per turn of the event loop (some 40 ms each).
+constexpr qsizetype kRestoreFirst = 4 * 1024;
+constexpr qsizetype kRestorePart = 128 * 1024;
 
 // Reads an image the program carries, in a format Qt reads by itself. With the format named
 // and detection off, Qt does not load every image plugin first to ask whether it reads the
@@ -198,12 +222,28 @@ QLineEdit* HiddenEdit(QWidget* parent, const char* name, const QRect& geometry,
   return edit;
 }
 
+// Who wrote a paragraph of the step display, and its text at the time: the paragraph is
+// theirs while its text is unchanged.
+class TLineOrigin : public QTextBlockUserData {
+ public:
+  TLineOrigin(TLineRole role, QString text) : Role(role), Text(std::move(text)) {}
+  const TLineRole Role;
+  const QString Text;
+};
+
+TLineRole RoleOf(const QTextBlock& block) {
+  const auto* origin = static_cast<const TLineOrigin*>(block.userData());
+  return origin && origin->Text == block.text() ? origin->Role : TLineRole::Pupil;
+}
+
 // Appends lines the way a memo's line list does, each line ending with a line break: a line
 // goes into the empty last paragraph (an empty memo, or the fresh line after the last
 // append), or into a new one when text was typed after the last break; a fresh empty
 // paragraph follows it, where the caret is left, so that typing starts a new line. The
-// memo's lines do not count that trailing empty paragraph (StepLines).
-void AppendLines(QPlainTextEdit* memo, const QStringList& lines) {
+// memo's lines do not count that trailing empty paragraph (StepLines). role says who wrote
+// the lines.
+void AppendLines(QPlainTextEdit* memo, const QStringList& lines,
+                 TLineRole role = TLineRole::Pupil) {
   QTextCursor cursor(memo->document());
   cursor.movePosition(QTextCursor::End);
   // One edit block: the memo lays out the new lines once, not once per line.
@@ -211,7 +251,10 @@ void AppendLines(QPlainTextEdit* memo, const QStringList& lines) {
   for (const QString& line : lines) {
     if (!cursor.block().text().isEmpty()) cursor.insertBlock();
     cursor.insertText(line);
+    cursor.block().setUserData(role == TLineRole::Pupil ? nullptr : new TLineOrigin(role, line));
     cursor.insertBlock();
+    // A block split off another may carry its origin along.
+    cursor.block().setUserData(nullptr);
   }
   cursor.endEditBlock();
   memo->setTextCursor(cursor);
@@ -233,8 +276,8 @@ QStringList ParagraphLines(const QTextBlock& block) {
 
 // A message box titled with the window's caption, application-modal, that does not block
 // the caller: the box deletes itself when closed.
-void ShowMessageBox(QWidget* window, QMessageBox::Icon icon, const QString& message,
-                    const char* name) {
+QMessageBox* ShowMessageBox(QWidget* window, QMessageBox::Icon icon, const QString& message,
+                            const char* name) {
   const QString title = window ? window->windowTitle() : QStringLiteral("Kalvora");
   auto* box = new QMessageBox(icon, title, message, QMessageBox::Ok, window);
   box->setObjectName(QString::fromLatin1(name));
@@ -245,6 +288,44 @@ void ShowMessageBox(QWidget* window, QMessageBox::Icon icon, const QString& mess
     QObject::connect(box, &QDialog::finished, window, [window] { window->activateWindow(); });
   box->show();
   box->activateWindow();
+  return box;
+}
+
+// Moves a shown box so that it covers nothing of keep (screen coordinates): below it, above
+// it, or beside the window, whichever fits on the screen first. The box is placed by its
+// inside; until the window manager has framed it, its frame is taken to be at least as wide
+// as any manager's, so that the real frame covers no more than the one reckoned with.
+void PlaceClearOf(QWidget* box, const QRect& keep, const QRect& window) {
+  box->adjustSize();
+  const QRect inside = box->geometry();
+  const QRect outside = box->frameGeometry();
+  QMargins frame(inside.left() - outside.left(), inside.top() - outside.top(),
+                 outside.right() - inside.right(), outside.bottom() - inside.bottom());
+  if (frame.isNull()) frame = QMargins(8, 40, 8, 12);
+  const QSize outer = inside.size().grownBy(frame);
+  QScreen* screen = QGuiApplication::screenAt(keep.center());
+  if (!screen) screen = box->screen();
+  const QRect free = screen->availableGeometry();
+  const int gap = 8;
+  const int centred = window.center().x() - outer.width() / 2;
+  const int middle = window.center().y() - outer.height() / 2;
+  const QPoint places[] = {
+      {centred, keep.bottom() + 1 + gap},
+      {centred, keep.top() - gap - outer.height()},
+      {window.right() + 1 + gap, middle},
+      {window.left() - gap - outer.width(), middle},
+      {free.right() + 1 - outer.width(), free.bottom() + 1 - outer.height()},
+      {free.left(), free.top()},
+  };
+  for (QPoint place : places) {
+    QRect rect(place, outer);
+    // Pulled sideways onto the screen, which does not bring it over keep vertically.
+    if (rect.left() < free.left()) rect.moveLeft(free.left());
+    if (rect.right() > free.right()) rect.moveRight(free.right());
+    if (!free.contains(rect) || rect.intersects(keep)) continue;
+    box->setGeometry(QRect(rect.topLeft() + QPoint(frame.left(), frame.top()), inside.size()));
+    return;
+  }
 }
 
 }  // namespace
@@ -277,6 +358,54 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), TaskGenerator(std::random_dev
   // Tab runs between the step display and the term field only.
   setTabOrder(mTerme, eTerm);
   setTabOrder(eTerm, mTerme);
+
+  aSpeichern = new QAction(QStringLiteral("&Speichern unter…"), this);
+  aSpeichern->setObjectName(QStringLiteral("aSpeichern"));
+  aSpeichern->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  aOeffnen = new QAction(QStringLiteral("Ö&ffnen…"), this);
+  aOeffnen->setObjectName(QStringLiteral("aOeffnen"));
+  aOeffnen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  for (QAction* action : {aSpeichern, aOeffnen})
+    action->setShortcutContext(Qt::WindowShortcut);
+  addActions({aSpeichern, aOeffnen});
+  connect(aSpeichern, &QAction::triggered, this,
+          [this] { RunGuarded(this, [this] { SaveAsClick(); }); });
+  connect(aOeffnen, &QAction::triggered, this,
+          [this] { RunGuarded(this, [this] { OpenClick(); }); });
+  aFortschritt = new QAction(QStringLiteral("&Fortschritt"), this);
+  aFortschritt->setObjectName(QStringLiteral("aFortschritt"));
+  aFortschritt->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F));
+  aFortschritt->setShortcutContext(Qt::WindowShortcut);
+  addAction(aFortschritt);
+  connect(aFortschritt, &QAction::triggered, this,
+          [this] { RunGuarded(this, [this] { ShowProgress(); }); });
+  mTerme->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(mTerme, &QWidget::customContextMenuRequested, this, &TForm1::ShowStepMenu);
+
+  Ask.File = [this](bool save) {
+    const QString filter = QStringLiteral("Textdateien (*.txt);;Alle Dateien (*)");
+    return save ? QFileDialog::getSaveFileName(this, QStringLiteral("Speichern unter"), QString(),
+                                               filter)
+                : QFileDialog::getOpenFileName(this, QStringLiteral("Öffnen"), QString(), filter);
+  };
+  Ask.Name = [this] {
+    return QInputDialog::getText(this, windowTitle(),
+                                 QStringLiteral("Wie heißt du? Der Name steht oben in der Datei."))
+        .trimmed();
+  };
+  Ask.Replace = [this] {
+    return QMessageBox::question(this, windowTitle(),
+                                 QStringLiteral("Im Anzeigefeld steht schon etwas. Soll es durch "
+                                                "die Datei ersetzt werden? (Strg+Z holt es "
+                                                "zurück.)")) == QMessageBox::Yes;
+  };
+
+  SaveTimer.setSingleShot(true);
+  SaveTimer.setInterval(2000);
+  connect(&SaveTimer, &QTimer::timeout, this, [this] { SaveWork(); });
+  connect(mTerme->document(), &QTextDocument::contentsChanged, this, &TForm1::WorkChanged);
+  connect(mTerme->document(), &QTextDocument::contentsChanged, this, &TForm1::RestoreClearedRoles);
+  connect(mTerme, &QPlainTextEdit::cursorPositionChanged, this, &TForm1::WorkChanged);
 
 #ifdef KALVORA_PRINT_MODULE
   PrintHandler = PrintThroughModule;
@@ -333,6 +462,7 @@ void TForm1::BuildStepDisplay(const TFonts& fonts) {
           [this](int from, int, int added) { WrapByLongestLine(mTerme, from, added); });
   Describe(mTerme, QStringLiteral("Rechenschritte"), QStringLiteral("Anzeige der Rechenschritte"));
   mTerme->installEventFilter(this);
+  mTerme->viewport()->installEventFilter(this);
 }
 
 void TForm1::BuildSpeedButtons() {
@@ -394,6 +524,21 @@ void TForm1::BuildPracticeButtons() {
   // The window's own font, as on the other speed buttons, not the panel's symbol font.
   for (QToolButton* button : {bAufgabe, bPruefen})
     button->setFont(font());
+  lStufe = Placed(new QLabel(Panel3), "lStufe", {8, 100, 81, 22});
+  lStufe->setFont(font());
+  lStufe->setAlignment(Qt::AlignCenter);
+  lStufe->setAccessibleDescription(
+      QStringLiteral("Stufe der Übungsaufgaben; ein Klick zeigt den Fortschritt (Alt+F)"));
+  lStufe->setToolTip(lStufe->accessibleDescription());
+  lStufe->setCursor(Qt::PointingHandCursor);
+  lStufe->installEventFilter(this);
+  ShowLevel();
+}
+
+void TForm1::ShowLevel() {
+  const QString text = QStringLiteral("Stufe %1").arg(Level.Level());
+  lStufe->setText(text);
+  lStufe->setAccessibleName(text);
 }
 
 void TForm1::BuildHiddenControls() {
@@ -413,6 +558,7 @@ void TForm1::EndeClick() {
 }
 
 void TForm1::BerechneClick() {
+  FinishRestoring();
   // The step display shows the click's lines when the click ends, however it ends; nothing
   // is painted in between, so only the cost of laying them out one by one is saved.
   InClick = true;
@@ -420,7 +566,8 @@ void TForm1::BerechneClick() {
     TForm1* Form;
     ~TFlush() {
       Form->InClick = false;
-      if (!Form->PendingStepLines.isEmpty()) AppendLines(Form->mTerme, Form->PendingStepLines);
+      if (!Form->PendingStepLines.isEmpty())
+        AppendLines(Form->mTerme, Form->PendingStepLines, TLineRole::Shown);
       Form->PendingStepLines.clear();
     }
   } flush{this};
@@ -430,37 +577,354 @@ void TForm1::BerechneClick() {
 }
 
 void TForm1::bDruckClick() {
+  FinishRestoring();
   if (PrintHandler) PrintHandler(StepLines(), [this] { Beep(); });
 }
 
 void TForm1::bMemoLoeschenClick() {
-  mTerme->clear();
+  FinishRestoring();
+  ClearedText = mTerme->document()->toRawText();
+  ClearedRoles.clear();
+  int number = 0;
+  for (QTextBlock block = mTerme->document()->begin(); block.isValid();
+       block = block.next(), ++number) {
+    const TLineRole role = RoleOf(block);
+    if (role != TLineRole::Pupil) ClearedRoles.emplace_back(number, role);
+  }
+  // As one edit, so that Ctrl+Z brings it all back.
+  QTextCursor cursor(mTerme->document());
+  cursor.select(QTextCursor::Document);
+  cursor.removeSelectedText();
+  mTerme->setTextCursor(cursor);
   mTerme->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::bAufgabeClick() {
+  FinishRestoring();
   const std::string task = TaskGenerator.Next(Level.Level());
   Level.Generated(task);
+  TaskGiven[task] = QDateTime::currentDateTime();
   SetTermText(task);
   // The task opens a block of its own, set apart from the lines above by an empty line.
   const std::vector<std::string> shown = StepLines();
   QStringList lines;
   if (!shown.empty() && !IsBlankLine(shown.back())) lines << QString();
-  lines << QString::fromStdString(task);
-  AppendLines(mTerme, lines);
+  if (!lines.isEmpty()) AppendLines(mTerme, lines);
+  AppendLines(mTerme, {QString::fromStdString(task)}, TLineRole::Task);
   SetStepEnabled(true);
   FocusSteps();
 }
 
 void TForm1::bPruefenClick() {
-  const TBlockCheck check = Checker.CheckBlockAt(StepLines(), CaretLine(), Var1Name(), Var2Name());
-  Level.Checked(check);
+  FinishRestoring();
+  const std::vector<TLineRole> roles = StepRoles();
+  const TBlockCheck check =
+      Checker.CheckBlockAt(StepLines(), roles, CaretLine(), Var1Name(), Var2Name());
+  // The level the task was made at, while the level still knows it.
+  int level = Level.Level();
+  for (const auto& [task, made] : Level.State().Tasks)
+    if (task == check.Task) level = made;
+  const int moved = Level.Checked(check);
+  WorkChanged();
+  // Only the tasks "&Aufgabe" gave are practice to record.
+  if (check.GeneratedTask || (!check.Verdicts.empty() && check.First < roles.size() &&
+                              roles[check.First] == TLineRole::Task))
+    Record(check, level);
+  QString message =
+      QString::fromUtf8(check.Message.data(), static_cast<qsizetype>(check.Message.size()));
+  if (moved != 0) {
+    ShowLevel();
+    message += QStringLiteral(" Weiter mit Stufe %1.").arg(Level.Level());
+  }
   FocusSteps();
   if (check.FirstWrong) SelectLine(*check.FirstWrong);
-  ShowMessageBox(
-      this, check.Warning ? QMessageBox::Warning : QMessageBox::Information,
-      QString::fromUtf8(check.Message.data(), static_cast<qsizetype>(check.Message.size())),
-      "PruefenBox");
+  QMessageBox* box = ShowMessageBox(
+      this, check.Warning ? QMessageBox::Warning : QMessageBox::Information, message, "PruefenBox");
+  // The box stands clear of the line it is about and of the block's task.
+  QRect keep;
+  if (check.FirstWrong) keep = LineOnScreen(*check.FirstWrong);
+  if (!check.Verdicts.empty()) keep = keep.united(LineOnScreen(check.First));
+  if (!keep.isEmpty()) PlaceClearOf(box, keep, frameGeometry());
+}
+
+void TForm1::SaveAsClick() {
+  FinishRestoring();
+  if (Name.isEmpty()) {
+    Name = Ask.Name();
+    if (Name.isEmpty()) return;
+    WorkChanged();
+  }
+  const QString path = Ask.File(true);
+  if (!path.isEmpty()) SaveDisplayTo(path);
+}
+
+void TForm1::OpenClick() {
+  FinishRestoring();
+  if (!mTerme->document()->isEmpty() && !Ask.Replace()) return;
+  const QString path = Ask.File(false);
+  if (!path.isEmpty()) OpenIntoDisplay(path);
+}
+
+void TForm1::SaveDisplayTo(const QString& path) {
+  QString text = mTerme->document()->toRawText();
+  text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+  text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+  QByteArray data = QStringLiteral("# Kalvora: %1, %2\n")
+                        .arg(Name, QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")))
+                        .toUtf8();
+  data += text.toUtf8();
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    throw std::runtime_error(QStringLiteral("Die Datei kann nicht gespeichert werden: %1")
+                                 .arg(file.errorString())
+                                 .toStdString());
+  }
+}
+
+void TForm1::OpenIntoDisplay(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw std::runtime_error(QStringLiteral("Die Datei kann nicht geöffnet werden: %1")
+                                 .arg(file.errorString())
+                                 .toStdString());
+  }
+  const QByteArray data = file.readAll();
+  const std::string utf8 = AsUtf8(std::string_view(data.constData(), data.size()));
+  std::vector<std::string> lines = SplitLines(utf8);
+  if (!lines.empty() && lines.front().starts_with("# Kalvora: ")) lines.erase(lines.begin());
+  std::string joined;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) joined += '\n';
+    joined += lines[i];
+  }
+  // A file that ends with a line break leaves the caret on a fresh line, as the display was.
+  if (!lines.empty() && (data.endsWith('\n') || data.endsWith('\r'))) joined += '\n';
+  // One edit that Ctrl+Z takes back; the file's lines are all the learner's.
+  QTextCursor cursor(mTerme->document());
+  cursor.beginEditBlock();
+  cursor.select(QTextCursor::Document);
+  cursor.insertText(QString::fromStdString(joined));
+  cursor.endEditBlock();
+  for (QTextBlock block = mTerme->document()->begin(); block.isValid(); block = block.next())
+    block.setUserData(nullptr);
+  cursor.movePosition(QTextCursor::Start);
+  mTerme->setTextCursor(cursor);
+  mTerme->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::Record(const TBlockCheck& check, int level) {
+  TRecordEntry entry;
+  const QDateTime now = QDateTime::currentDateTime();
+  entry.Time = now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate).toStdString();
+  entry.Task = check.Task;
+  entry.Level = level;
+  if (check.Finished) {
+    entry.Result = TRecordResult::Finished;
+  } else if (check.FirstWrong) {
+    entry.Result = TRecordResult::Wrong;
+    const TLineVerdict& wrong = check.Verdicts.at(*check.FirstWrong - check.First);
+    entry.Reason = ReasonName(wrong.Reason);
+    entry.Rule = wrong.Rule;
+  }
+  for (const TLineVerdict& verdict : check.Verdicts)
+    if (verdict.Kind == TLineKind::Shown) ++entry.Hints;
+  if (const auto given = TaskGiven.find(check.Task); given != TaskGiven.end())
+    entry.Seconds = given->second.secsTo(now);
+  if (!Store || !Store->AppendRecord(entry)) UnsavedRecord.push_back(entry);
+}
+
+QDialog* TForm1::ShowProgress() {
+  std::vector<TRecordEntry> entries;
+  if (Store) entries = Store->ReadRecord();
+  entries.insert(entries.end(), UnsavedRecord.begin(), UnsavedRecord.end());
+  auto* view = new TProgressView(this, Level.Level(), entries, QDate::currentDate());
+  view->setAttribute(Qt::WA_DeleteOnClose);
+  view->setWindowModality(Qt::ApplicationModal);
+  connect(view, &QDialog::finished, this, [this] { activateWindow(); });
+  view->show();
+  view->activateWindow();
+  return view;
+}
+
+void TForm1::ShowStepMenu(const QPoint& position) {
+  std::unique_ptr<QMenu> menu(mTerme->createStandardContextMenu(position));
+  menu->addSeparator();
+  menu->addAction(aSpeichern);
+  menu->addAction(aOeffnen);
+  menu->exec(mTerme->viewport()->mapToGlobal(position));
+}
+
+// --- Keeping the work -------------------------------------------------------------------
+
+void TForm1::KeepWorkIn(TWorkStore* store) {
+  Store = store;
+  if (!Store->Lock() && !QFileInfo(Store->Folder()).isDir()) {
+    ShowMessageBox(this, QMessageBox::Warning,
+                   QStringLiteral("Der Ordner für deine Arbeit lässt sich nicht anlegen:\n%1\n\n"
+                                  "Was du hier machst, wird nicht gespeichert. Mit „Speichern "
+                                  "unter…“ (Strg+S) kannst du es selbst sichern.")
+                       .arg(QDir::toNativeSeparators(Store->Folder())),
+                   "StoreBox");
+    return;
+  }
+  if (!Store->Lock()) {
+    ShowMessageBox(this, QMessageBox::Information,
+                   QStringLiteral("Kalvora ist schon in einem anderen Fenster offen. Was du "
+                                  "hier machst, wird nicht gespeichert; das andere Fenster "
+                                  "behält seine Arbeit. Mit „Speichern unter…“ (Strg+S) "
+                                  "kannst du selbst sichern."),
+                   "StoreBox");
+    return;
+  }
+  QString problem;
+  const TKeptWork work = Store->Load(problem);
+  Restore(work);
+  Changed = false;
+  SaveTimer.stop();
+  if (!problem.isEmpty()) ShowMessageBox(this, QMessageBox::Warning, problem, "StoreBox");
+}
+
+void TForm1::RestoreClearedRoles() {
+  QTextDocument* document = mTerme->document();
+  // The length first: most changes are no undoing of "&Löschen".
+  if (ClearedRoles.empty() || document->characterCount() != ClearedText.size() + 1 ||
+      document->toRawText() != ClearedText)
+    return;
+  for (const auto& [number, role] : ClearedRoles) {
+    QTextBlock block = document->findBlockByNumber(number);
+    if (block.isValid() && RoleOf(block) == TLineRole::Pupil)
+      block.setUserData(new TLineOrigin(role, block.text()));
+  }
+}
+
+void TForm1::WorkChanged() {
+  if (!Store || Restoring) return;
+  Changed = true;
+  // From the first change on, not from the last: typing on and on still saves every 2 s.
+  if (!SaveTimer.isActive()) SaveTimer.start();
+}
+
+bool TForm1::SaveWork() {
+  SaveTimer.stop();
+  if (!Store || !Changed || !Store->Saving()) return true;
+  QString error;
+  if (!Store->Save(Work(), error)) {
+    if (!SaveFailureShown) {
+      SaveFailureShown = true;
+      ShowErrorBox(this,
+                   QStringLiteral("Deine Arbeit kann nicht gespeichert werden: %1").arg(error));
+    }
+    return false;
+  }
+  Changed = false;
+  return true;
+}
+
+TKeptWork TForm1::Work() const {
+  TKeptWork work;
+  QString text = mTerme->document()->toRawText();
+  text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+  work.Text = text.toUtf8();
+  qsizetype number = 0;
+  for (QTextBlock block = mTerme->document()->begin(); block.isValid();
+       block = block.next(), ++number) {
+    const TLineRole role = RoleOf(block);
+    if (role == TLineRole::Pupil) continue;
+    work.Roles.resize(number + 1, kPupilLetter);
+    work.Roles[number] = role == TLineRole::Task ? kTaskLetter : kShownLetter;
+  }
+  work.Caret = mTerme->textCursor().position();
+  work.Level = Level.State();
+  work.Name = Name;
+  return work;
+}
+
+void TForm1::Restore(const TKeptWork& work) {
+  FinishRestoring();
+  Level.Restore(work.Level);
+  ShowLevel();
+  Name = work.Name;
+  mTerme->clear();
+  RestText = work.Text;
+  RestTextStore = work.TextStore;
+  RestFrom = 0;
+  RestRoles = work.Roles;
+  RestCaret = work.Caret;
+  Restoring = true;
+  // What fits on a screen or two at once, before the window is first painted; the rest once
+  // the display has been painted (or after half a second, should it not be shown).
+  RestWaitsForPaint = true;
+  RestoreSomeLines(kRestoreFirst);
+  if (!Restoring) {
+    RestWaitsForPaint = false;
+    return;
+  }
+  QTimer::singleShot(500, this, [this] { RestoreAfterPaint(); });
+}
+
+void TForm1::RestoreAfterPaint() {
+  if (!RestWaitsForPaint) return;
+  RestWaitsForPaint = false;
+  QTimer::singleShot(0, this, [this] { RestoreSomeLines(kRestorePart); });
+}
+
+void TForm1::RestoreSomeLines(qsizetype bytes) {
+  if (!Restoring) return;
+  qsizetype end = RestFrom + bytes >= RestText.size() ? RestText.size()
+                                                      : RestText.indexOf('\n', RestFrom + bytes);
+  end = end < 0 ? RestText.size() : end;
+  // A part ends at a line break, so that no character is split between two parts.
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString part = decoder(QByteArrayView(RestText).sliced(RestFrom, end - RestFrom));
+  if (decoder.hasError()) {
+    // Not the text this program wrote: the file is set aside as one that cannot be read.
+    Restoring = false;
+    RestText.clear();
+    RestTextStore.reset();
+    RestRoles.clear();
+    mTerme->clear();
+    Level.Restore({});
+    ShowLevel();
+    Name.clear();
+    if (Store)
+      ShowMessageBox(this, QMessageBox::Warning,
+                     Store->SetAside(QStringLiteral("Die Datei ist beschädigt.")), "StoreBox");
+    return;
+  }
+  QTextCursor cursor(mTerme->document());
+  cursor.movePosition(QTextCursor::End);
+  // Putting back is no edit to undo, and no change to save.
+  mTerme->document()->setUndoRedoEnabled(false);
+  cursor.insertText(part);
+  mTerme->document()->setUndoRedoEnabled(true);
+  RestFrom = end;
+  if (RestFrom < RestText.size()) {
+    if (!RestWaitsForPaint) QTimer::singleShot(0, this, [this] { RestoreSomeLines(kRestorePart); });
+    return;
+  }
+  // Whole: who wrote which paragraph, and the caret.
+  QTextDocument* document = mTerme->document();
+  QTextBlock block = document->begin();
+  for (qsizetype number = 0; number < RestRoles.size() && block.isValid();
+       ++number, block = block.next()) {
+    const char letter = RestRoles[number];
+    if (letter != kPupilLetter)
+      block.setUserData(new TLineOrigin(letter == kTaskLetter ? TLineRole::Task : TLineRole::Shown,
+                                        block.text()));
+  }
+  QTextCursor caret(document);
+  caret.setPosition(std::clamp(RestCaret, 0, document->characterCount() - 1));
+  mTerme->setTextCursor(caret);
+  mTerme->ensureCursorVisible();
+  Restoring = false;
+  RestText.clear();
+  RestTextStore.reset();
+  RestRoles.clear();
+}
+
+void TForm1::FinishRestoring() {
+  RestWaitsForPaint = false;
+  if (Restoring) RestoreSomeLines(RestText.size());
 }
 
 void TForm1::eTermEnter() {
@@ -492,7 +956,7 @@ void TForm1::AppendStepLine(const std::string& line) {
   if (InClick) {
     PendingStepLines.append(text);
   } else {
-    AppendLines(mTerme, {text});
+    AppendLines(mTerme, {text}, TLineRole::Shown);
   }
 }
 
@@ -547,8 +1011,22 @@ size_t TForm1::CaretLine() const {
   return static_cast<size_t>(line);
 }
 
-void TForm1::SelectLine(size_t line) {
+std::vector<TLineRole> TForm1::StepRoles() const {
+  std::vector<TLineRole> roles;
   for (QTextBlock block = mTerme->document()->begin(); block.isValid(); block = block.next()) {
+    const TLineRole role = RoleOf(block);
+    roles.insert(roles.end(), static_cast<size_t>(ParagraphLines(block).size()), role);
+  }
+  roles.resize(StepLines().size());
+  return roles;
+}
+
+namespace {
+
+// Where a line of a memo begins and ends, counted as StepLines counts lines; nothing when
+// there is no such line.
+std::optional<std::pair<int, int>> LineSpan(const QPlainTextEdit* memo, size_t line) {
+  for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next()) {
     const QStringList parts = ParagraphLines(block);
     const auto count = static_cast<size_t>(parts.size());
     if (line >= count) {
@@ -559,17 +1037,46 @@ void TForm1::SelectLine(size_t line) {
     for (size_t i = 0; i < line; ++i)
       start += parts[static_cast<qsizetype>(i)].size() + 1;
     const qsizetype end = start + parts[static_cast<qsizetype>(line)].size();
-    // The caret at the line's start, so that a long line is shown from its beginning.
-    QTextCursor cursor(mTerme->document());
-    cursor.setPosition(static_cast<int>(end));
-    cursor.setPosition(static_cast<int>(start), QTextCursor::KeepAnchor);
-    mTerme->setTextCursor(cursor);
-    mTerme->ensureCursorVisible();
-    return;
+    return std::pair{static_cast<int>(start), static_cast<int>(end)};
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void TForm1::SelectLine(size_t line) {
+  const auto span = LineSpan(mTerme, line);
+  if (!span) return;
+  // The caret at the line's start, so that a long line is shown from its beginning.
+  QTextCursor cursor(mTerme->document());
+  cursor.setPosition(span->second);
+  cursor.setPosition(span->first, QTextCursor::KeepAnchor);
+  mTerme->setTextCursor(cursor);
+  mTerme->ensureCursorVisible();
+}
+
+QRect TForm1::LineOnScreen(size_t line) const {
+  const auto span = LineSpan(mTerme, line);
+  if (!span) return {};
+  QTextCursor start(mTerme->document());
+  start.setPosition(span->first);
+  QTextCursor end(mTerme->document());
+  end.setPosition(span->second);
+  const QRect first = mTerme->cursorRect(start);
+  const QRect last = mTerme->cursorRect(end);
+  // The whole width of the display, for a wrapped line as for a short one.
+  QRect rect(0, first.top(), mTerme->viewport()->width(), last.bottom() - first.top() + 1);
+  rect = rect.intersected(mTerme->viewport()->rect());
+  if (rect.isEmpty()) return {};
+  return QRect(mTerme->viewport()->mapToGlobal(rect.topLeft()), rect.size());
 }
 
 // --- Window events ----------------------------------------------------------------------
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  SaveWork();
+  QWidget::closeEvent(event);
+}
 
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -642,6 +1149,18 @@ void TForm1::PlaceOnScreen() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (Restoring && (watched == mTerme || watched == mTerme->viewport()) &&
+      (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod ||
+       event->type() == QEvent::MouseButtonPress || event->type() == QEvent::ContextMenu ||
+       event->type() == QEvent::DragEnter))
+    FinishRestoring();
+  if (RestWaitsForPaint && watched == mTerme->viewport() && event->type() == QEvent::Paint)
+    RestoreAfterPaint();
+  if (watched == lStufe && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    RunGuarded(this, [this] { ShowProgress(); });
+    return true;
+  }
   if (watched == Image1 &&
       (event->type() == QEvent::PaletteChange || event->type() == QEvent::ScreenChangeInternal)) {
     ShowBaseSetPicture();

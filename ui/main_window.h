@@ -4,17 +4,23 @@
 // the step's TStepControls.
 #pragma once
 
+#include <QDateTime>
+#include <QDialog>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +28,9 @@
 #include "practice/check.h"
 #include "practice/tasks.h"
 #include "step/calc_step.h"
+#include "ui/work_store.h"
 
+class QAction;
 class QApplication;
 
 namespace kalvora {
@@ -58,12 +66,47 @@ class TForm1 : public QWidget, public TStepControls {
   // The lines of the step display, as the printout takes them: one per paragraph, a
   // trailing empty paragraph not counted, UTF-8.
   std::vector<std::string> StepLines() const;
+  // Who wrote each of those lines: "&Aufgabe" a task line, "&Rechenschritt" the program's
+  // lines, the learner the rest; a line the learner has changed is the learner's.
+  std::vector<TLineRole> StepRoles() const;
 
   // What "&Drucken" does with the lines of the step display; the second argument sounds
   // the window's beep. The window prints through PrintStepDisplay; tests put their own here.
   using TPrintHandler =
       std::function<void(const std::vector<std::string>& lines, const std::function<void()>& beep)>;
   TPrintHandler PrintHandler;
+
+  // Keeps the work in store from now on: what it holds is shown, and every change is saved
+  // there at most 2 s later, and when the window closes. A store that another window holds
+  // or that cannot be read is said in a box; the window then starts empty.
+  void KeepWorkIn(TWorkStore* store);
+  // Saves the work now if anything changed since the last save; false when it could not.
+  bool SaveWork();
+  // The work as it stands, and the work put back.
+  TKeptWork Work() const;
+  void Restore(const TKeptWork& work);
+
+  // "Speichern unter…" (Ctrl+S) and "Öffnen…" (Ctrl+O).
+  void SaveAsClick();
+  void OpenClick();
+  // Writes the display to a file: the comment line "# Kalvora: <Name>, <date>", then each
+  // line of the display. Throws with a German message when it cannot.
+  void SaveDisplayTo(const QString& path);
+  // Puts a text file into the display, the comment line left out; UTF-8, else Latin-1.
+  void OpenIntoDisplay(const QString& path);
+  // What the two ask the user; dialogs unless a test answers.
+  struct TQuestions {
+    std::function<QString(bool save)> File;  // a file name, "" for cancel
+    std::function<QString()> Name;           // the learner's name, "" for cancel
+    std::function<bool()> Replace;           // whether to replace a display that is not empty
+  };
+  TQuestions Ask;
+  QAction* aSpeichern;
+  QAction* aOeffnen;
+
+  // The «Fortschritt» view (Alt+F, or a click on lStufe); returns it, open.
+  QDialog* ShowProgress();
+  QAction* aFortschritt;
 
   // Makes the tasks of "&Aufgabe"; seeded at random, so that every run brings other tasks.
   // Tests give it a seed of their own.
@@ -97,6 +140,7 @@ class TForm1 : public QWidget, public TStepControls {
   QToolButton* bAufgabe;
   QToolButton* bPruefen;
   QLabel* Image1;
+  QLabel* lStufe;  // the level of "&Aufgabe", below the picture
   // Hidden controls: stores between the step and the engine, never shown.
   QLineEdit* eVar;
   QLineEdit* eVar2;
@@ -109,6 +153,7 @@ class TForm1 : public QWidget, public TStepControls {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -135,6 +180,11 @@ class TForm1 : public QWidget, public TStepControls {
   size_t CaretLine() const;
   // Selects a line of the step display, counted as StepLines counts lines.
   void SelectLine(size_t line);
+  // Where a line of the step display is on the screen, as far as it is in view; empty when
+  // it is not.
+  QRect LineOnScreen(size_t line) const;
+  // Shows the level in lStufe.
+  void ShowLevel();
 
   TEngineVars Vars;
   // Lines a click appends to the step display, laid out once when the click ends.
@@ -146,6 +196,37 @@ class TForm1 : public QWidget, public TStepControls {
   QImage BaseSetBitmap;  // as stored: black on the grey 212, 208, 200
   TStepChecker Checker;
   TPracticeLevel Level;
+  // Keeping the work.
+  TWorkStore* Store = nullptr;
+  QString Name;          // the learner's name for saved files
+  QTimer SaveTimer;      // runs from the first change after a save
+  bool Changed = false;  // since the last save
+  bool SaveFailureShown = false;
+  void WorkChanged();
+  // What "&Löschen" last removed, with who wrote which paragraph: the text's own undo brings
+  // the text back but not the block data, which is put back when the text is whole again.
+  QString ClearedText;
+  std::vector<std::pair<int, TLineRole>> ClearedRoles;
+  void RestoreClearedRoles();
+  // A long kept display is put back in parts, one per turn of the event loop, so that the
+  // window shows and answers at once; anything that reads or changes the display first puts
+  // back the rest (FinishRestoring).
+  QByteArray RestText;  // what is still to be put back, UTF-8
+  qsizetype RestFrom = 0;
+  QByteArray RestRoles;
+  std::shared_ptr<const void> RestTextStore;  // keeps RestText's bytes
+  int RestCaret = 0;
+  bool Restoring = false;
+  bool RestWaitsForPaint = false;
+  void RestoreAfterPaint();
+  void RestoreSomeLines(qsizetype bytes);
+  void FinishRestoring();
+  // When "&Aufgabe" gave each task (its line), for the record.
+  std::map<std::string, QDateTime> TaskGiven;
+  // The record of checks that no store keeps.
+  std::vector<TRecordEntry> UnsavedRecord;
+  void Record(const TBlockCheck& check, int level);
+  void ShowStepMenu(const QPoint& position);
 };
 
 // The default error handler: runs one event handler and shows anything it throws in a

@@ -32,6 +32,7 @@ expected_files() {
 /usr/bin/kalvora
 /usr/bin/kalvora-term
 /usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/kalvora/kalvora_print.so
+/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/kalvora/kalvora_sheet_pdf.so
 /usr/share/applications/$app_id.desktop
 /usr/share/icons/hicolor/scalable/apps/kalvora.svg
 /usr/share/icons/hicolor/48x48/apps/kalvora.png
@@ -175,7 +176,7 @@ step_lintian() {
 }
 
 step_install() {
-  need dpkg-deb dpkg-architecture apt-get xvfb-run xwininfo xprop ldd nm
+  need dpkg-deb dpkg-architecture apt-get xvfb-run xwininfo xprop ldd nm pdftotext
   the_deb
   local sudo=""
   if [ "$(id -u)" -ne 0 ]; then
@@ -217,6 +218,14 @@ step_install() {
   if ldd "$module" | grep 'not found'; then fail "$module lacks libraries"; fi
   nm -D --defined-only "$module" | grep -qw kalvora_print_step_display ||
     fail "$module does not export kalvora_print_step_display"
+  # kalvora-term starts without Qt and loads the worksheet's PDF writer only for a PDF.
+  if ldd /usr/bin/kalvora-term | grep -q 'libQt6'; then fail "kalvora-term links Qt"; fi
+  local pdf
+  pdf=$(mktemp --suffix=.pdf)
+  env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/kalvora-term sheet --count 2 --seed 1 \
+    --output "$pdf" || fail "the installed kalvora-term cannot write a PDF sheet"
+  pdftotext "$pdf" - | grep -q 'Lösungen' || fail "the installed PDF sheet has no key"
+  rm -f "$pdf"
 
   # Start the installed window program on a virtual display; its window must appear
   # and the program must still be running two seconds later.

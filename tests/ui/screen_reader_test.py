@@ -8,8 +8,10 @@ tests/ui/desktop_session.sh --a11y --wm.
     screen_reader_test.py PROGRAM
 """
 
+import os
 import subprocess
 import sys
+import tempfile
 import time
 
 import pyatspi
@@ -26,6 +28,7 @@ VISIBLE_CONTROLS = [
     ("Aufgabe", "push button", "Neue Übungsaufgabe"),
     ("Prüfen", "push button", "Eigene Rechenschritte prüfen"),
     ("Grundmenge: ganze Zahlen", "image", "Die Terme rechnen mit den ganzen Zahlen (G = Z)"),
+    ("Stufe 1", "label", "Stufe der Übungsaufgaben; ein Klick zeigt den Fortschritt (Alt+F)"),
 ]
 # Roles a screen reader stops at; each must have a name to read.
 NAMED_ROLES = {"label", "text", "push button", "image", "check box", "radio button"}
@@ -112,7 +115,9 @@ def top_window(app, role):
 
 
 def main():
-    program = subprocess.Popen([sys.argv[1]])
+    # A data folder of its own: nothing kept from elsewhere, nothing left in the home folder.
+    data = tempfile.TemporaryDirectory()
+    program = subprocess.Popen([sys.argv[1]], env={**os.environ, "KALVORA_DATA_DIR": data.name})
     try:
         app = until(lambda: application(program.pid), "the program is on the accessibility bus")
         if not app:

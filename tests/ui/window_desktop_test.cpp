@@ -7,12 +7,17 @@
 // size it reports is twice the design's.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -388,23 +393,30 @@ class TWindowDesktopTest : public QObject {
     QTest::newRow("Alt+E") << "alt+e";
   }
 
-  void closingEndsTheProgram() {
-    QFETCH(QString, how);
-    if (how != QLatin1String("alt+e") && !managed) QSKIP("the window manager closes windows");
-    const QString path = qEnvironmentVariable("KALVORA_PROGRAM");
-    if (path.isEmpty()) QSKIP("KALVORA_PROGRAM names no program");
-    form.reset();  // the program's is the only window
-
-    QProcess program;
-    program.start(path, {});
-    QVERIFY2(program.waitForStarted(5000), qPrintable(path));
+  // Starts the program with its own data folder and waits for its window, active by
+  // itself; returns the window's X id, "" when it does not come.
+  QString StartProgram(QProcess& program, const QString& data) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KALVORA_DATA_DIR"), data);
+    program.setProcessEnvironment(environment);
+    program.start(qEnvironmentVariable("KALVORA_PROGRAM"), {});
+    if (!program.waitForStarted(5000)) return {};
     const TTool found = Xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
                                  QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
                                  Number(program.processId())});
-    QVERIFY2(found.Ok, qPrintable(found.Error));
+    if (!found.Ok) return {};
     const QString window = found.Out.split(QLatin1Char('\n')).first();
-    // The program's window is active by itself; the keys and the click go to it.
-    QTRY_COMPARE(Xdotool({QStringLiteral("getwindowfocus")}).Out.trimmed(), window);
+    // The keys and clicks that follow go to it.
+    QElapsedTimer timer;
+    timer.start();
+    while (Xdotool({QStringLiteral("getwindowfocus")}).Out.trimmed() != window &&
+           timer.elapsed() < 5000)
+      QTest::qWait(20);
+    return window;
+  }
+
+  // Ends the program as a user does: "close box", a key such as "alt+e", or "kill -TERM".
+  void EndProgram(QProcess& program, const QString& window, const QString& how) {
     if (how == QLatin1String("close box")) {
       QTRY_VERIFY(IsOuterSize(OuterRect(window.toULongLong()).size()));
       // The close box sits at the right end of the title bar, which is the frame's top.
@@ -416,11 +428,17 @@ class TWindowDesktopTest : public QObject {
       QCOMPARE(sides.size(), 4);
       const int title = sides[2].trimmed().toInt();
       QVERIFY(title > 0);
+      // mousemove --sync waits for the pointer to move: it must not be there already, as
+      // after an earlier close.
+      Xdotool(
+          {QStringLiteral("mousemove"), Number(outer.center().x()), Number(outer.center().y())});
       const TTool click =
           Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
                    Number(outer.right() - title / 2 - 1), Number(outer.top() + title / 2),
                    QStringLiteral("click"), QStringLiteral("1")});
       QVERIFY2(click.Ok, qPrintable(click.Error));
+    } else if (how == QLatin1String("kill -TERM")) {
+      program.terminate();
     } else {
       QVERIFY(PressKeys(how));
     }
@@ -429,6 +447,123 @@ class TWindowDesktopTest : public QObject {
       QVERIFY2(program.waitForFinished(10000), "the program did not end");
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
+  }
+
+  void closingEndsTheProgram() {
+    QFETCH(QString, how);
+    if (how != QLatin1String("alt+e") && !managed) QSKIP("the window manager closes windows");
+    if (qEnvironmentVariableIsEmpty("KALVORA_PROGRAM")) QSKIP("KALVORA_PROGRAM names no program");
+    form.reset();  // the program's is the only window
+    QTemporaryDir data;
+    QProcess program;
+    const QString window = StartProgram(program, data.path());
+    QVERIFY(!window.isEmpty());
+    EndProgram(program, window, how);
+  }
+
+  void workSurvivesTheEnd_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Ende (Alt+E)") << "alt+e";
+    QTest::newRow("the frame's close box") << "close box";
+    QTest::newRow("kill -TERM") << "kill -TERM";
+  }
+
+  void workSurvivesTheEnd() {
+    // Text typed into the step display is there at the next start, with the level, however
+    // the program ended.
+    QFETCH(QString, how);
+    if (how == QLatin1String("close box") && !managed) QSKIP("the window manager closes windows");
+    if (qEnvironmentVariableIsEmpty("KALVORA_PROGRAM")) QSKIP("KALVORA_PROGRAM names no program");
+    form.reset();
+    QTemporaryDir data;
+    const QString file = data.filePath(QStringLiteral("work.kalvora"));
+    {
+      // Kept from an earlier day: level 2 and a line.
+      QFile earlier(file);
+      QVERIFY(earlier.open(QIODevice::WriteOnly));
+      earlier.write(
+          "Kalvora work 1\n{\"text\":4,\"roles\":0,\"caret\":4,"
+          "\"level\":{\"current\":2,\"row\":0,\"tasks\":[]},\"name\":\"\"}\n1+1\n");
+    }
+    // The kept file's small parts, and its text.
+    const auto kept = [&](QString& text) {
+      QFile saved(file);
+      if (!saved.open(QIODevice::ReadOnly)) return QJsonObject();
+      saved.readLine();
+      const QJsonObject head = QJsonDocument::fromJson(saved.readLine()).object();
+      text = QString::fromUtf8(saved.read(head.value(QLatin1String("text")).toInt()));
+      return head;
+    };
+    for (const QString& typed : {QStringLiteral("2*3+4"), QStringLiteral("10")}) {
+      QProcess program;
+      const QString window = StartProgram(program, data.path());
+      QVERIFY(!window.isEmpty());
+      // Into the step display, at its end (where the kept caret is), at once.
+      QVERIFY(PressKeys(QStringLiteral("Tab")));
+      QVERIFY(
+          Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed})
+              .Ok);
+      QVERIFY(PressKeys(QStringLiteral("Return")));
+      EndProgram(program, window, how);
+      if (QTest::currentTestFailed()) return;
+    }
+    // The second start showed the first one's text: it saved both lines below the old one.
+    QString text;
+    const QJsonObject work = kept(text);
+    QCOMPARE(text, QStringLiteral("1+1\n2*3+4\n10\n"));
+    QCOMPARE(work.value(QLatin1String("level")).toObject().value(QLatin1String("current")).toInt(),
+             2);
+  }
+
+  void loeschenUndoneWithRealKeys() {
+    // Löschen, then Ctrl+Z: the text is back, with real keys on a real X server.
+    QVERIFY(PressKeys(QStringLiteral("Tab")));
+    QTRY_COMPARE(QApplication::focusWidget(), form->mTerme);
+    QVERIFY(Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                     QStringLiteral("2*3+4")})
+                .Ok);
+    QVERIFY(PressKeys(QStringLiteral("Return")));
+    QVERIFY(Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                     QStringLiteral("6+4")})
+                .Ok);
+    QTRY_COMPARE(form->mTerme->toPlainText(), QStringLiteral("2*3+4\n6+4"));
+    QVERIFY(PressKeys(QStringLiteral("alt+l")));
+    QTRY_VERIFY(form->mTerme->toPlainText().isEmpty());
+    QVERIFY(PressKeys(QStringLiteral("ctrl+z")));
+    QTRY_COMPARE(form->mTerme->toPlainText(), QStringLiteral("2*3+4\n6+4"));
+  }
+
+  void damagedWorkFileSetAside() {
+    if (qEnvironmentVariableIsEmpty("KALVORA_PROGRAM")) QSKIP("KALVORA_PROGRAM names no program");
+    form.reset();
+    QTemporaryDir data;
+    const QByteArray damaged("Kalvora work 1\n{\"text\":20,\"roles\":0,\"caret\":0");
+    {
+      QFile file(data.filePath(QStringLiteral("work.kalvora")));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(damaged);
+    }
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KALVORA_DATA_DIR"), data.path());
+    program.setProcessEnvironment(environment);
+    program.start(qEnvironmentVariable("KALVORA_PROGRAM"), {});
+    QVERIFY(program.waitForStarted(5000));
+    // Two windows of the program: the empty window and the box over it.
+    QTRY_VERIFY_WITH_TIMEOUT(Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                      QStringLiteral("--pid"), Number(program.processId())})
+                                     .Out.trimmed()
+                                     .split(QLatin1Char('\n'))
+                                     .size() == 2,
+                             10000);
+    const QStringList files = QDir(data.path()).entryList({QStringLiteral("work*")}, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QVERIFY(files.first().startsWith(QStringLiteral("work-")));
+    QFile aside(data.filePath(files.first()));
+    QVERIFY(aside.open(QIODevice::ReadOnly));
+    QCOMPARE(aside.readAll(), damaged);
+    program.terminate();
+    QVERIFY(program.waitForFinished(10000));
   }
 
   void pictureScaledWithoutDistortion() {

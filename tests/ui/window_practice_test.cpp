@@ -101,7 +101,8 @@ class TWindowPracticeTest : public QObject {
   }
 
   // Alt+A, then the program's own steps typed below the task, then Alt+P: a finished block.
-  void SolveNextTask(TTaskGenerator& twin, int level) {
+  // text: the box's text.
+  void SolveNextTask(TTaskGenerator& twin, int level, QString* text = nullptr) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
     const std::string task = twin.Next(level);
     // An accelerator clicks its button animated: the click comes a moment later.
@@ -109,7 +110,17 @@ class TWindowPracticeTest : public QObject {
     TypeLines(Solution(task));
     TBox box;
     Check(box);
+    if (text) *text = box.Text;
     QVERIFY2(box.Text.startsWith(kAllRight), qPrintable(box.Text));
+  }
+
+  // Where the line that starts at position is on the screen.
+  QRect LineOnScreen(int position) const {
+    QTextCursor cursor(form->mTerme->document());
+    cursor.setPosition(position);
+    const QRect rect = form->mTerme->cursorRect(cursor);
+    return {form->mTerme->viewport()->mapToGlobal(QPoint(0, rect.top())),
+            QSize(form->mTerme->viewport()->width(), rect.height())};
   }
 
   QString Selected() const { return form->mTerme->textCursor().selectedText(); }
@@ -410,7 +421,12 @@ class TWindowPracticeTest : public QObject {
     form->mTerme->setFocus(Qt::OtherFocusReason);
     QCOMPARE(form->PracticeLevel(), 1);
 
-    SolveNextTask(twin, 1);
+    QCOMPARE(form->lStufe->text(), QStringLiteral("Stufe 1"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(form->lStufe)->text(QAccessible::Name),
+             QStringLiteral("Stufe 1"));
+    QString said;
+    SolveNextTask(twin, 1, &said);
+    QVERIFY2(!said.contains(QStringLiteral("Stufe")), qPrintable(said));
     QCOMPARE(form->PracticeLevel(), 1);
     // The same block checked again is not a second one.
     TBox box;
@@ -425,8 +441,17 @@ class TWindowPracticeTest : public QObject {
     QVERIFY(box.Text.startsWith(kAllRight));
     QCOMPARE(form->PracticeLevel(), 1);
 
-    SolveNextTask(twin, 1);
+    SolveNextTask(twin, 1, &said);
+    QVERIFY2(said.endsWith(QStringLiteral(" Weiter mit Stufe 2.")), qPrintable(said));
     QCOMPARE(form->PracticeLevel(), 2);
+    // The label below the picture says it, to the eye and to a screen reader.
+    QCOMPARE(form->lStufe->text(), QStringLiteral("Stufe 2"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(form->lStufe)->text(QAccessible::Name),
+             QStringLiteral("Stufe 2"));
+    QCOMPARE(form->lStufe->parentWidget(), form->Panel3);
+    QVERIFY(form->lStufe->isVisible());
+    QVERIFY(form->lStufe->geometry().top() > form->Image1->geometry().bottom());
+    QVERIFY(form->Panel3->rect().adjusted(2, 2, -2, -2).contains(form->lStufe->geometry()));
 
     // A wrong line at level 2: the task written again unchanged.
     QTest::keyClick(form->mTerme, Qt::Key_A, Qt::AltModifier);
@@ -435,11 +460,85 @@ class TWindowPracticeTest : public QObject {
     TypeLines({task});
     Check(box);
     QCOMPARE(box.Icon, QMessageBox::Warning);
+    QVERIFY2(box.Text.endsWith(QStringLiteral(" Weiter mit Stufe 1.")), qPrintable(box.Text));
     QCOMPARE(form->PracticeLevel(), 1);
+    QCOMPARE(form->lStufe->text(), QStringLiteral("Stufe 1"));
     QTest::keyClick(form->mTerme, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(form->mTerme, Qt::Key_A, Qt::AltModifier);
     const QString easier = Text(twin.Next(1));
     QTRY_COMPARE(form->eTerm->text(), easier);
+  }
+
+  void linesRememberWhoWroteThem() {
+    using kalvora::TLineRole;
+    form->TaskGenerator = TTaskGenerator(7);
+    const QString task = Text(TTaskGenerator(7).Next(1));
+    QTest::mouseClick(form->bAufgabe, Qt::LeftButton);
+    QCOMPARE(form->StepRoles(), std::vector<TLineRole>{TLineRole::Task});
+    // The program's step writes the term as it stood: the program's line, however it reads.
+    form->Berechne->click();
+    Type(form->mTerme, QStringLiteral("12"));
+    QCOMPARE(form->StepLines(),
+             (std::vector<std::string>{task.toStdString(), task.toStdString(), "12"}));
+    QCOMPARE(form->StepRoles(),
+             (std::vector<TLineRole>{TLineRole::Task, TLineRole::Shown, TLineRole::Pupil}));
+
+    // A task line the learner changes is the learner's, and the task's again once its text
+    // is back.
+    const int end = form->mTerme->document()->firstBlock().length() - 1;
+    PutCaret(end);
+    Type(form->mTerme, QStringLiteral("+1"));
+    QCOMPARE(form->StepRoles().front(), TLineRole::Pupil);
+    QTest::keyClick(form->mTerme, Qt::Key_Backspace);
+    QTest::keyClick(form->mTerme, Qt::Key_Backspace);
+    QCOMPARE(form->StepRoles().front(), TLineRole::Task);
+
+    // The same text typed by the learner is the learner's.
+    form->mTerme->clear();
+    Type(form->mTerme, task);
+    QCOMPARE(form->StepRoles(), std::vector<TLineRole>{TLineRole::Pupil});
+  }
+
+  void boxLeavesTheLinesInView_data() {
+    QTest::addColumn<int>("above");  // finished blocks above the checked one
+    QTest::newRow("at the top") << 0;
+    QTest::newRow("in the middle") << 2;
+    QTest::newRow("at the bottom") << 12;
+  }
+
+  void boxLeavesTheLinesInView() {
+    // The box says what is wrong with the selected line; it must leave that line, and the
+    // block's task, in view.
+    QFETCH(int, above);
+    QString text;
+    for (int i = 0; i < above; ++i)
+      text += QStringLiteral("1+1\n2\n\n");
+    text += QStringLiteral("2*3+4*5\n6+20\n6+25\n31\n");
+    form->mTerme->setPlainText(text);
+    form->mTerme->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(form->mTerme, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::AltModifier);
+    QTRY_VERIFY(OpenMessageBox());
+    QMessageBox* box = OpenMessageBox();
+    QCOMPARE(box->icon(), QMessageBox::Warning);
+    QCOMPARE(Selected(), QStringLiteral("6+25"));
+    QTest::qWait(100);
+    const QTextDocument* document = form->mTerme->document();
+    const QRect wrong = LineOnScreen(document->findBlockByNumber(3 * above + 2).position());
+    const QRect task = LineOnScreen(document->findBlockByNumber(3 * above).position());
+    // The selected line is in view.
+    const QRect view(form->mTerme->viewport()->mapToGlobal(QPoint(0, 0)),
+                     form->mTerme->viewport()->size());
+    QVERIFY(view.contains(wrong));
+    QTRY_VERIFY2(!box->frameGeometry().intersects(wrong),
+                 qPrintable(QStringLiteral("box %1,%2 %3x%4, line at %5")
+                                .arg(box->frameGeometry().x())
+                                .arg(box->frameGeometry().y())
+                                .arg(box->frameGeometry().width())
+                                .arg(box->frameGeometry().height())
+                                .arg(wrong.y())));
+    if (view.intersects(task)) QVERIFY(!box->frameGeometry().intersects(task));
+    QVERIFY(box->screen()->availableGeometry().contains(box->frameGeometry()));
   }
 
   void learnerOnARealXServer() {

@@ -1,0 +1,133 @@
+// kalvora-term sheet: a worksheet with its key, as a PDF or as text.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "app/term_commands.h"
+#include "practice/level.h"
+#include "practice/sheet.h"
+#include "practice/text_lines.h"
+#include "ui/sheet_pdf.h"
+
+namespace kalvora {
+
+namespace {
+
+struct TSheetArgs {
+  int Level = kFirstLevel;
+  int Count = 20;
+  uint64_t Seed = 0;
+  CLI::Option* SeedOption = nullptr;
+  std::string Title;
+  bool NoKey = false;
+  std::string Format = "pdf";
+  std::string Output;
+};
+
+constexpr int kExitOk = 0;
+constexpr int kExitUsage = 2;
+
+int Fail(const std::string& text) {
+  std::cerr << "kalvora-term: " << text << '\n';
+  return kExitUsage;
+}
+
+#ifdef KALVORA_SHEET_MODULE
+// The module lies at the same place relative to the program in the build tree and in the
+// installed system.
+std::string ModulePath() {
+  std::string self(4096, '\0');
+  const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
+  if (length <= 0) return KALVORA_SHEET_MODULE;
+  self.resize(static_cast<size_t>(length));
+  return self.substr(0, self.find_last_of('/') + 1) + KALVORA_SHEET_MODULE;
+}
+
+int WritePdf(const TSheet& sheet, const std::string& path) {
+  const std::string module = ModulePath();
+  // Kept loaded: Qt's own clean-up at exit runs code from the module.
+  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) return Fail(std::string("cannot load the PDF writer: ") + dlerror());
+  const auto write = reinterpret_cast<TSheetPdfModuleEntry>(dlsym(handle, kSheetPdfModuleEntry));
+  if (!write) return Fail(std::string("cannot load the PDF writer: ") + dlerror());
+  std::string error;
+  if (!write(SheetLayout(sheet), path, error)) return Fail(path + ": " + error);
+  return kExitOk;
+}
+#else
+int WritePdf(const TSheet&, const std::string&) {
+  return Fail(
+      "sheet --format pdf is not available in this build (built without Qt); "
+      "--format text writes the sheet as text");
+}
+#endif
+
+int RunSheet(const TSheetArgs& args) {
+  if (args.Title.find_first_of("\r\n") != std::string::npos)
+    return Fail("--title: the title must be one line");
+  if (args.Format == "pdf" && args.Output.empty())
+    return Fail("sheet --format pdf needs --output FILE");
+  TSheetOptions options;
+  options.Level = args.Level;
+  options.Count = args.Count;
+  options.Seed = args.SeedOption->count() ? args.Seed : std::random_device{}();
+  options.Title = AsUtf8(args.Title);
+  options.Key = !args.NoKey;
+  const TSheet sheet = MakeSheet(options);
+  if (args.Format == "pdf") return WritePdf(sheet, args.Output);
+
+  const std::string text = SheetText(sheet);
+  if (args.Output.empty()) {
+    std::cout << text << std::flush;
+    return kExitOk;
+  }
+  errno = 0;
+  std::ofstream out(args.Output, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) {
+    return Fail("cannot write " + args.Output +
+                (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()));
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+TTermCommand AddSheetCommand(CLI::App& app) {
+  auto args = std::make_shared<TSheetArgs>();
+  CLI::App* sheet = app.add_subcommand(
+      "sheet", "Make a worksheet with its key (A4 PDF), or its tasks as text for grade");
+  sheet->footer(
+      "The PDF: title, fields for Name, Klasse and Datum, the sheet's number, the tasks\n"
+      "numbered with ruled lines, and on a new page \"Lösungen\" with each task's steps.\n"
+      "The text: comment lines (# Kalvora-Arbeitsblatt, # Stufe, # Nummer), one task a line.");
+  sheet->add_option("--level", args->Level, "Level 1, 2 or 3")
+      ->check(CLI::Range(kFirstLevel, kLastLevel))
+      ->capture_default_str();
+  sheet->add_option("--count", args->Count, "Number of tasks")
+      ->check(CLI::Range(1, 1000))
+      ->capture_default_str();
+  args->SeedOption = sheet
+                         ->add_option("--seed", args->Seed,
+                                      "The sheet's number: the same number gives the same "
+                                      "sheet (random without)")
+                         ->check(SeedValidator());
+  sheet->add_option("--title", args->Title, "The title (default \"Termvereinfachung – Stufe N\")");
+  sheet->add_flag("--no-key", args->NoKey, "Leave out the solutions");
+  sheet->add_option("--format", args->Format, "pdf or text")
+      ->check(CLI::IsMember({"pdf", "text"}))
+      ->capture_default_str();
+  sheet->add_option("--output", args->Output,
+                    "The file to write (needed for pdf; text goes to standard output without)");
+  return {sheet, [args] { return RunSheet(*args); }};
+}
+
+}  // namespace kalvora

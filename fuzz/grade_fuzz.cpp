@@ -1,0 +1,85 @@
+// Fuzz target: grading a pupil's file against a sheet, both from the input (the sheet before
+// the first byte 0x01, the pupil's file after it). Every task of the sheet has a row, in the
+// sheet's order, before the rows of tasks not on the sheet; only a wrong row names a wrong
+// line; every text is UTF-8; and each CSV row reads back as the fields it was made from.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "practice/grade.h"
+#include "practice/text_lines.h"
+
+using namespace kalvora;
+
+namespace {
+
+// The fields of one CSV row as CsvRow writes it (ending in a line feed).
+std::vector<std::string> ReadCsvRow(std::string_view row) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (size_t i = 0; i + 1 < row.size(); ++i) {
+    const char c = row[i];
+    if (quoted) {
+      if (c == '"' && row[i + 1] == '"') {
+        fields.back() += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        fields.back() += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  FUZZ_REQUIRE(!quoted && row.back() == '\n');
+  return fields;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const size_t split = input.find('\x01');
+  const std::string_view sheet = input.substr(0, split);
+  const std::string_view pupil = split == std::string_view::npos ? "" : input.substr(split + 1);
+
+  TGrader grader(SheetTasks(FileLines(sheet)));
+  const TPupilGrade grade = grader.Grade(pupil, "pupil.txt");
+  FUZZ_REQUIRE(IsValidUtf8(grade.Pupil));
+
+  size_t next = 1;  // the lowest sheet number not yet seen
+  bool strays = false;
+  size_t counted = 0;
+  for (const TGradeRow& row : grade.Rows) {
+    if (row.Status == TGradeStatus::NotOnSheet) {
+      FUZZ_REQUIRE(row.Number == 0);
+      strays = true;
+    } else {
+      FUZZ_REQUIRE(!strays);
+      FUZZ_REQUIRE(row.Number == next || row.Number + 1 == next);
+      if (row.Number == next) ++next;
+    }
+    FUZZ_REQUIRE((row.Status == TGradeStatus::Wrong) <= (row.WrongLine != 0));
+    FUZZ_REQUIRE(row.WrongLine == 0 || row.Status == TGradeStatus::Wrong ||
+                 row.Status == TGradeStatus::NotOnSheet);
+    for (const std::string* text : {&row.Task, &row.WrongText, &row.Reason, &row.Detail})
+      FUZZ_REQUIRE(IsValidUtf8(*text));
+    const std::vector<std::string> fields = ReadCsvRow(CsvRow(grade.Pupil, row));
+    FUZZ_REQUIRE(fields.size() == 8);
+    FUZZ_REQUIRE(fields[0] == grade.Pupil && fields[2] == row.Task && fields[5] == row.WrongText);
+    FUZZ_REQUIRE(fields[3] == StatusName(row.Status));
+  }
+  FUZZ_REQUIRE(next == grader.TaskCount() + 1);
+  for (const size_t count : grade.Counts)
+    counted += count;
+  FUZZ_REQUIRE(counted == grade.Rows.size());
+  return 0;
+}

@@ -1,0 +1,249 @@
+#include "practice/grade.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/compiler.h"
+#include "practice/text_lines.h"
+
+namespace kalvora {
+
+namespace {
+
+std::string_view Trim(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// The school's signs with the operators the compiler reads in their place.
+constexpr std::pair<std::string_view, char> kSchoolSigns[] = {
+    {"\xC2\xB7", '*'},      // · middle dot
+    {"\xC3\x97", '*'},      // × multiplication sign
+    {"\xE2\x8B\x85", '*'},  // ⋅ dot operator
+    {"\xE2\x88\x92", '-'},  // − minus sign
+    {":", '/'},
+};
+
+std::string CompilerText(std::string_view task) {
+  std::string text;
+  text.reserve(task.size());
+  for (size_t i = 0; i < task.size();) {
+    if (task[i] == ' ' || task[i] == '\t') {
+      ++i;
+      continue;
+    }
+    bool sign = false;
+    for (const auto& [school, op] : kSchoolSigns) {
+      if (StartsWith(task.substr(i), school)) {
+        text.push_back(op);
+        i += school.size();
+        sign = true;
+        break;
+      }
+    }
+    if (!sign) text.push_back(task[i++]);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> FileLines(std::string_view data) {
+  // Dropped before the text is read as Latin-1, where it would become three letters.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (StartsWith(data, kByteOrderMark)) data.remove_prefix(kByteOrderMark.size());
+  return SplitLines(AsUtf8(data));
+}
+
+bool IsCommentLine(std::string_view line) {
+  return StartsWith(Trim(line), "#");
+}
+
+std::vector<std::string> WithoutComments(std::vector<std::string> lines) {
+  std::erase_if(lines, [](const std::string& line) { return IsCommentLine(line); });
+  return lines;
+}
+
+std::vector<std::string> SheetTasks(const std::vector<std::string>& lines) {
+  std::vector<std::string> tasks;
+  for (const std::string& line : lines) {
+    if (!IsBlankLine(line) && !IsCommentLine(line)) tasks.emplace_back(Trim(line));
+  }
+  return tasks;
+}
+
+std::string PupilName(const std::vector<std::string>& lines, const std::string& fileName) {
+  for (const std::string& line : lines) {
+    if (!IsCommentLine(line)) continue;
+    std::string_view text = Trim(Trim(line).substr(1));
+    if (!StartsWith(text, "Kalvora:")) continue;
+    text = text.substr(std::string_view("Kalvora:").size());
+    const std::string_view name = Trim(text.substr(0, text.find(',')));
+    if (!name.empty()) return std::string(name);
+  }
+  const size_t slash = fileName.find_last_of('/');
+  return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+}
+
+std::string TaskKey(std::string_view task) {
+  const std::string text = CompilerText(task);
+  TCompileResult compiled;
+  Compile(text, "x", "y", compiled);
+  if (compiled.ErrorKind != TCompileError::None) return "text:" + text;
+  const auto code = compiled.CodeBuffer.begin();
+  return "code:" + std::string(code, code + compiled.CodeLength);
+}
+
+const char* StatusName(TGradeStatus status) {
+  switch (status) {
+    case TGradeStatus::Right:
+      return "right";
+    case TGradeStatus::Wrong:
+      return "wrong";
+    case TGradeStatus::Unfinished:
+      return "unfinished";
+    case TGradeStatus::Missing:
+      return "missing";
+    case TGradeStatus::NotOnSheet:
+      return "not-on-sheet";
+  }
+  return "";
+}
+
+TGrader::TGrader(std::vector<std::string> sheetTasks)
+    : Tasks(std::move(sheetTasks)), Checker(std::make_unique<TStepChecker>()) {
+  for (size_t i = 0; i < Tasks.size(); ++i)
+    Numbers[TaskKey(Tasks[i])].push_back(i);
+}
+
+TGrader::~TGrader() = default;
+
+const std::string& TGrader::KeyOf(const std::string& task) {
+  constexpr size_t kMostKeys = 4096;  // a file of ever new lines must not fill the memory
+  const auto known = Keys.find(task);
+  if (known != Keys.end()) return known->second;
+  if (Keys.size() >= kMostKeys) Keys.clear();
+  return Keys.emplace(task, TaskKey(task)).first->second;
+}
+
+TPupilGrade TGrader::Grade(std::string_view data, const std::string& fileName) {
+  std::vector<std::string> all = FileLines(data);
+  TPupilGrade grade;
+  grade.Pupil = AsUtf8(PupilName(all, fileName));
+  grade.File = fileName;
+  const std::vector<std::string> lines = WithoutComments(std::move(all));
+
+  std::vector<std::vector<TGradeRow>> answers(Tasks.size());
+  std::vector<TGradeRow> strays;
+  std::map<std::string, size_t> taken;  // TaskKey -> blocks matched so far
+  for (size_t i = 0; i < lines.size();) {
+    if (IsBlankLine(lines[i])) {
+      ++i;
+      continue;
+    }
+    const TBlockCheck check = Checker->CheckBlockAt(lines, i, "x", "y");
+    if (check.Verdicts.empty()) break;  // cannot happen on a non-blank line; never loop
+    TGradeRow row;
+    row.Status = check.FirstWrong ? TGradeStatus::Wrong
+                 : check.Finished ? TGradeStatus::Right
+                                  : TGradeStatus::Unfinished;
+    if (check.FirstWrong) {
+      const TLineVerdict& verdict = check.Verdicts[*check.FirstWrong - check.First];
+      row.WrongLine = *check.FirstWrong - check.First + 1;
+      row.WrongText = lines[*check.FirstWrong];
+      row.Reason = ReasonName(verdict.Reason);
+      row.Detail = !verdict.Rule.empty() ? verdict.Rule : verdict.Operation;
+    }
+    const std::string& task = lines[check.First];
+    const std::string key = KeyOf(task);
+    const auto numbers = Numbers.find(key);
+    if (numbers == Numbers.end()) {
+      row.Task = std::string(Trim(task));
+      row.Status = TGradeStatus::NotOnSheet;
+      strays.push_back(std::move(row));
+    } else {
+      // The same task twice on the sheet: the first block answers the first of them, and
+      // so on; any further block is another try at the last.
+      const std::vector<size_t>& indices = numbers->second;
+      const size_t index = indices[std::min(taken[key]++, indices.size() - 1)];
+      row.Number = index + 1;
+      row.Task = Tasks[index];
+      answers[index].push_back(std::move(row));
+    }
+    i = check.First + check.Verdicts.size();
+  }
+
+  for (size_t index = 0; index < Tasks.size(); ++index) {
+    if (answers[index].empty()) {
+      TGradeRow row;
+      row.Number = index + 1;
+      row.Task = Tasks[index];
+      row.Status = TGradeStatus::Missing;
+      answers[index].push_back(std::move(row));
+    }
+    for (TGradeRow& row : answers[index])
+      grade.Rows.push_back(std::move(row));
+  }
+  for (TGradeRow& row : strays)
+    grade.Rows.push_back(std::move(row));
+  for (const TGradeRow& row : grade.Rows) {
+    ++grade.Counts[static_cast<size_t>(row.Status)];
+    if (row.WrongLine != 0) ++grade.Mistakes[row.Reason];
+  }
+  return grade;
+}
+
+std::string CsvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string field = "\"";
+  for (const char c : text) {
+    if (c == '"') field.push_back('"');
+    field.push_back(c);
+  }
+  return field + "\"";
+}
+
+std::string CsvRow(const std::string& pupil, const TGradeRow& row) {
+  std::string line = CsvField(pupil);
+  const std::string fields[] = {
+      row.Number ? std::to_string(row.Number) : std::string(),
+      row.Task,
+      StatusName(row.Status),
+      row.WrongLine ? std::to_string(row.WrongLine) : std::string(),
+      row.WrongText,
+      row.Reason,
+      row.Detail,
+  };
+  for (const std::string& field : fields) {
+    line += ',';
+    line += CsvField(field);
+  }
+  line += '\n';
+  return line;
+}
+
+std::string SummaryCsv(const std::vector<TPupilGrade>& pupils) {
+  std::string text = "\npupil,right,wrong,unfinished,missing,not-on-sheet\n";
+  std::map<std::string, size_t> mistakes;
+  for (const TPupilGrade& pupil : pupils) {
+    text += CsvField(pupil.Pupil);
+    for (const size_t count : pupil.Counts) {
+      text += ',';
+      text += std::to_string(count);
+    }
+    text += '\n';
+    for (const auto& [reason, count] : pupil.Mistakes)
+      mistakes[reason] += count;
+  }
+  text += "\nmistake,count\n";
+  for (const auto& [reason, count] : mistakes)
+    text += CsvField(reason) + "," + std::to_string(count) + "\n";
+  return text;
+}
+
+}  // namespace kalvora

@@ -1,0 +1,163 @@
+#include "practice/record.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <tuple>
+
+#include "practice/text_lines.h"
+
+namespace kalvora {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::optional<TRecordResult> ResultNamed(const std::string& name) {
+  for (const TRecordResult result :
+       {TRecordResult::Finished, TRecordResult::Wrong, TRecordResult::Open})
+    if (name == ResultName(result)) return result;
+  return std::nullopt;
+}
+
+// A CSV field, quoted when it holds a comma, a quote or a line break.
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+int LevelIndex(int level) {
+  return std::clamp(level, 1, 3) - 1;
+}
+
+}  // namespace
+
+const char* ResultName(TRecordResult result) {
+  switch (result) {
+    case TRecordResult::Finished:
+      return "finished";
+    case TRecordResult::Wrong:
+      return "wrong";
+    case TRecordResult::Open:
+      break;
+  }
+  return "open";
+}
+
+std::string RecordLine(const TRecordEntry& entry) {
+  const Json line = {
+      {"time", AsUtf8(entry.Time)},
+      {"task", AsUtf8(entry.Task)},
+      {"level", entry.Level},
+      {"result", ResultName(entry.Result)},
+      {"reason", AsUtf8(entry.Reason)},
+      {"rule", AsUtf8(entry.Rule)},
+      {"hints", entry.Hints},
+      {"seconds", entry.Seconds ? Json(*entry.Seconds) : Json(nullptr)},
+  };
+  return line.dump();
+}
+
+std::optional<TRecordEntry> ParseRecordLine(std::string_view line) {
+  const Json json = Json::parse(line.begin(), line.end(), nullptr, false);
+  if (!json.is_object()) return std::nullopt;
+  const auto text = [&](const char* key) -> const Json* {
+    const auto it = json.find(key);
+    return it != json.end() && it->is_string() ? &*it : nullptr;
+  };
+  const auto whole = [&](const char* key) -> const Json* {
+    const auto it = json.find(key);
+    return it != json.end() && it->is_number_integer() ? &*it : nullptr;
+  };
+  const Json* time = text("time");
+  const Json* task = text("task");
+  const Json* level = whole("level");
+  const Json* result = text("result");
+  const Json* hints = whole("hints");
+  if (!time || !task || !level || !result || !hints) return std::nullopt;
+  const std::optional<TRecordResult> named = ResultNamed(result->get<std::string>());
+  if (!named) return std::nullopt;
+  TRecordEntry entry;
+  entry.Time = time->get<std::string>();
+  entry.Task = task->get<std::string>();
+  const int64_t levelValue = level->get<int64_t>();
+  const int64_t hintsValue = hints->get<int64_t>();
+  if (levelValue < 1 || levelValue > 3 || hintsValue < 0 || hintsValue > INT32_MAX)
+    return std::nullopt;
+  entry.Level = static_cast<int>(levelValue);
+  entry.Hints = static_cast<int>(hintsValue);
+  entry.Result = *named;
+  if (const Json* reason = text("reason")) entry.Reason = reason->get<std::string>();
+  if (const Json* rule = text("rule")) entry.Rule = rule->get<std::string>();
+  if (const Json* seconds = whole("seconds")) entry.Seconds = seconds->get<int64_t>();
+  return entry;
+}
+
+std::string RecordCsvHeader() {
+  return "time,task,level,result,reason,rule,hints,seconds";
+}
+
+std::string RecordCsvLine(const TRecordEntry& entry) {
+  return CsvField(AsUtf8(entry.Time)) + ',' + CsvField(AsUtf8(entry.Task)) + ',' +
+         std::to_string(entry.Level) + ',' + ResultName(entry.Result) + ',' +
+         CsvField(AsUtf8(entry.Reason)) + ',' + CsvField(AsUtf8(entry.Rule)) + ',' +
+         std::to_string(entry.Hints) + ',' +
+         (entry.Seconds ? std::to_string(*entry.Seconds) : std::string());
+}
+
+std::string DataFolder() {
+  const auto variable = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+  };
+  if (std::string chosen = variable("KALVORA_DATA_DIR"); !chosen.empty()) return chosen;
+  if (std::string data = variable("XDG_DATA_HOME"); !data.empty()) return data + "/Kalvora";
+  if (std::string home = variable("HOME"); !home.empty()) return home + "/.local/share/Kalvora";
+  return {};
+}
+
+TProgress Summarize(const std::vector<TRecordEntry>& entries,
+                    const std::vector<std::string>& days) {
+  TProgress progress;
+  const std::string today = days.empty() ? std::string() : days.back();
+  // Per day and task (with its level): whether it was finished, whether it was wrong.
+  std::map<std::tuple<std::string, std::string, int>, std::pair<bool, bool>> tasks;
+  std::map<std::pair<std::string, std::string>, int> mistakes;
+  for (const TRecordEntry& entry : entries) {
+    auto& [finished, wrong] = tasks[{entry.Time.substr(0, 10), entry.Task, entry.Level}];
+    finished = finished || entry.Result == TRecordResult::Finished;
+    wrong = wrong || entry.Result == TRecordResult::Wrong;
+    if (entry.Result == TRecordResult::Wrong) ++mistakes[{entry.Reason, entry.Rule}];
+  }
+  std::map<std::string, TProgress::TDay> perDay;
+  for (const auto& [key, result] : tasks) {
+    const auto& [date, task, level] = key;
+    ++progress.AllPerLevel[static_cast<size_t>(LevelIndex(level))];
+    if (date == today) ++progress.TodayPerLevel[static_cast<size_t>(LevelIndex(level))];
+    TProgress::TDay& day = perDay[date];
+    if (result.first) {
+      ++day.Right;
+    } else if (result.second) {
+      ++day.Wrong;
+    }
+  }
+  for (const std::string& date : days) {
+    TProgress::TDay day = perDay[date];
+    day.Date = date;
+    progress.Days.push_back(day);
+  }
+  for (const auto& [kind, count] : mistakes)
+    progress.Mistakes.push_back({kind.first, kind.second, count});
+  std::stable_sort(progress.Mistakes.begin(), progress.Mistakes.end(),
+                   [](const auto& a, const auto& b) { return a.Count > b.Count; });
+  return progress;
+}
+
+}  // namespace kalvora

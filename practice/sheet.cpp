@@ -1,0 +1,87 @@
+#include "practice/sheet.h"
+
+#include <optional>
+#include <utility>
+
+#include "practice/tasks.h"
+
+namespace kalvora {
+
+bool ClickThrough(const std::string& term, const std::function<void(const TClick&)>& onClick) {
+  TPlainWindow window;
+  window.Term = term;
+  for (int i = 0; i < kMaxClicks; ++i) {
+    const std::string before = window.Term;
+    // Only each click's own lines are wanted; the memos need not keep the earlier ones.
+    window.Lines.clear();
+    window.ListingMemo.clear();
+    const TClick click = window.Click();
+    onClick(click);
+    if (click.Outcome.End == TStepEnd::Fault || click.Outcome.End == TStepEnd::CompileError)
+      return false;
+    if (!click.Enabled || click.Term == before) break;
+  }
+  return true;
+}
+
+std::vector<std::string> SolutionLines(const std::string& term) {
+  std::vector<std::string> lines;
+  ClickThrough(term, [&](const TClick& click) {
+    lines.insert(lines.end(), click.Lines.begin(), click.Lines.end());
+    if (const std::optional<std::string> message = click.Message())
+      lines.push_back("Fehler: " + *message);
+  });
+  return lines;
+}
+
+std::string DefaultSheetTitle(int level) {
+  return "Termvereinfachung – Stufe " + std::to_string(level);
+}
+
+TSheet MakeSheet(TSheetOptions options) {
+  if (options.Title.empty()) options.Title = DefaultSheetTitle(options.Level);
+  TSheet sheet;
+  TTaskGenerator generator(options.Seed);
+  for (int i = 0; i < options.Count; ++i) {
+    sheet.Tasks.push_back(generator.Next(options.Level));
+    sheet.Solutions.push_back(SolutionLines(sheet.Tasks.back()));
+  }
+  sheet.Options = std::move(options);
+  return sheet;
+}
+
+std::string SheetText(const TSheet& sheet) {
+  std::string text = "# Kalvora-Arbeitsblatt: " + sheet.Options.Title +
+                     "\n# Stufe: " + std::to_string(sheet.Options.Level) +
+                     "\n# Nummer: " + std::to_string(sheet.Options.Seed) + "\n";
+  for (const std::string& task : sheet.Tasks)
+    text += task + "\n";
+  return text;
+}
+
+std::vector<TSheetLine> SheetLayout(const TSheet& sheet) {
+  const std::string number = "Nummer: " + std::to_string(sheet.Options.Seed);
+  std::vector<TSheetLine> layout = {{TSheetLineKind::Title, "", sheet.Options.Title, 0},
+                                    {TSheetLineKind::Fields, "", "", 0},
+                                    {TSheetLineKind::Number, "", number, 0}};
+  int group = 1;
+  for (size_t i = 0; i < sheet.Tasks.size(); ++i, ++group) {
+    layout.push_back({TSheetLineKind::Task, std::to_string(i + 1) + ".", sheet.Tasks[i], group});
+    for (size_t r = 0; r < sheet.Solutions[i].size() + 1; ++r)
+      layout.push_back({TSheetLineKind::Ruled, "", "", group});
+  }
+  if (!sheet.Options.Key) return layout;
+  layout.push_back({TSheetLineKind::NewPage, "", "", group++});
+  layout.push_back({TSheetLineKind::KeyTitle, "", "Lösungen", group});
+  layout.push_back({TSheetLineKind::Number, "", number, group++});
+  for (size_t i = 0; i < sheet.Tasks.size(); ++i, ++group) {
+    const std::vector<std::string>& lines = sheet.Solutions[i];
+    for (size_t k = 0; k < lines.size(); ++k) {
+      layout.push_back(
+          {TSheetLineKind::Solution, k == 0 ? std::to_string(i + 1) + "." : "", lines[k], group});
+    }
+  }
+  return layout;
+}
+
+}  // namespace kalvora

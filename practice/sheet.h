@@ -1,0 +1,57 @@
+// Worksheets for a class, free of Qt: the tasks of `kalvora-term sheet`, their solutions as
+// `kalvora-term steps` prints them, the text sheet that `grade --tasks` reads back, and the
+// page layout as a list of lines that the PDF writer (ui/sheet_pdf) only has to draw.
+//
+//   const TSheet sheet = MakeSheet({.Level = 2, .Count = 20, .Seed = 7});
+//   std::cout << SheetText(sheet);             // or: SheetLayout(sheet) for the PDF
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "practice/sheet_layout.h"
+#include "step/plain_window.h"
+
+namespace kalvora {
+
+// A step that has not ended after this many clicks is stopped.
+inline constexpr int kMaxClicks = 1000;
+
+// Clicks the step button on term until it is done (a single integer, a term the click left
+// as it was, or a fault), calling onClick after each click. False when it ended in a fault
+// or a compile error.
+bool ClickThrough(const std::string& term, const std::function<void(const TClick&)>& onClick);
+
+// The lines `kalvora-term steps` prints for term: each click's lines, and a message box's
+// text as "Fehler: …".
+std::vector<std::string> SolutionLines(const std::string& term);
+
+struct TSheetOptions {
+  int Level = 1;
+  int Count = 20;
+  uint64_t Seed = 0;  // the sheet's number: the same number gives the same sheet
+  std::string Title;  // "" for the default title of the level
+  bool Key = true;    // the solutions on pages of their own
+};
+
+struct TSheet {
+  TSheetOptions Options;  // with the title filled in
+  std::vector<std::string> Tasks;
+  std::vector<std::vector<std::string>> Solutions;  // SolutionLines of each task
+};
+
+std::string DefaultSheetTitle(int level);
+
+// The tasks are those of `kalvora-term task --level L --count N --seed S`.
+TSheet MakeSheet(TSheetOptions options);
+
+// Comment lines naming the sheet, then one task per line.
+std::string SheetText(const TSheet& sheet);
+
+// The sheet from top to bottom. A task gets as many ruled lines as its solution has lines,
+// plus one.
+std::vector<TSheetLine> SheetLayout(const TSheet& sheet);
+
+}  // namespace kalvora

@@ -1,0 +1,90 @@
+// Worksheets: the tasks of `task`, the key of `steps`, the text sheet and the page layout.
+#include "practice/sheet.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "practice/grade.h"
+#include "practice/tasks.h"
+#include "practice/text_lines.h"
+
+namespace kalvora {
+namespace {
+
+TEST(Sheet, SolutionLinesAreTheStepsLinesWithTheMessage) {
+  EXPECT_EQ(SolutionLines("5+3*4"), (std::vector<std::string>{"5+3*4", "5+12", "17"}));
+  EXPECT_EQ(SolutionLines("7/2+1"),
+            (std::vector<std::string>{"7/2+1", "Division geht nicht auf!", "Rest wird weggelassen!",
+                                      "3+1", "4"}));
+  EXPECT_EQ(SolutionLines("1/0"), (std::vector<std::string>{"1/0", "Fehler: Division durch Null"}));
+}
+
+TEST(Sheet, TasksAreThoseOfTheGeneratorWithTheSameSeed) {
+  for (int level = 1; level <= 3; ++level) {
+    const TSheet sheet = MakeSheet({.Level = level, .Count = 12, .Seed = 99, .Title = ""});
+    TTaskGenerator generator(99);
+    ASSERT_EQ(sheet.Tasks.size(), 12u);
+    for (size_t i = 0; i < sheet.Tasks.size(); ++i) {
+      EXPECT_EQ(sheet.Tasks[i], generator.Next(level));
+      EXPECT_EQ(sheet.Solutions[i], SolutionLines(sheet.Tasks[i]));
+    }
+    EXPECT_EQ(sheet.Options.Title, "Termvereinfachung – Stufe " + std::to_string(level));
+  }
+}
+
+TEST(Sheet, TextSheetNamesTheSheetAndReadsBackAsItsTasks) {
+  const TSheet sheet = MakeSheet({.Level = 2, .Count = 3, .Seed = 7, .Title = "Klasse 4b"});
+  const std::string text = SheetText(sheet);
+  EXPECT_EQ(text, "# Kalvora-Arbeitsblatt: Klasse 4b\n# Stufe: 2\n# Nummer: 7\n" + sheet.Tasks[0] +
+                      "\n" + sheet.Tasks[1] + "\n" + sheet.Tasks[2] + "\n");
+  EXPECT_EQ(SheetTasks(FileLines(text)), sheet.Tasks);
+  EXPECT_EQ(SheetText(MakeSheet({.Level = 2, .Count = 3, .Seed = 7, .Title = "Klasse 4b"})), text);
+  EXPECT_NE(SheetText(MakeSheet({.Level = 2, .Count = 3, .Seed = 8, .Title = "Klasse 4b"})), text);
+}
+
+TEST(Sheet, LayoutGivesEachTaskRoomForItsStepsAndTheKeyAPageOfItsOwn) {
+  const TSheet sheet = MakeSheet({.Level = 3, .Count = 4, .Seed = 3, .Title = ""});
+  const std::vector<TSheetLine> layout = SheetLayout(sheet);
+  ASSERT_GE(layout.size(), 3u);
+  EXPECT_EQ(layout[0].Kind, TSheetLineKind::Title);
+  EXPECT_EQ(layout[1].Kind, TSheetLineKind::Fields);
+  EXPECT_EQ(layout[2].Text, "Nummer: 3");
+
+  size_t i = 3;
+  for (size_t task = 0; task < sheet.Tasks.size(); ++task) {
+    ASSERT_LT(i, layout.size());
+    EXPECT_EQ(layout[i].Kind, TSheetLineKind::Task);
+    EXPECT_EQ(layout[i].Label, std::to_string(task + 1) + ".");
+    EXPECT_EQ(layout[i].Text, sheet.Tasks[task]);
+    size_t ruled = 0;
+    for (++i; i < layout.size() && layout[i].Kind == TSheetLineKind::Ruled; ++i) {
+      EXPECT_EQ(layout[i].Group, layout[i - 1].Group);
+      ++ruled;
+    }
+    EXPECT_EQ(ruled, sheet.Solutions[task].size() + 1);
+  }
+  ASSERT_LT(i + 2, layout.size());
+  EXPECT_EQ(layout[i].Kind, TSheetLineKind::NewPage);
+  EXPECT_EQ(layout[i + 1].Text, "Lösungen");
+  EXPECT_EQ(layout[i + 2].Text, "Nummer: 3");
+  i += 3;
+  for (size_t task = 0; task < sheet.Tasks.size(); ++task) {
+    for (size_t k = 0; k < sheet.Solutions[task].size(); ++k, ++i) {
+      ASSERT_LT(i, layout.size());
+      EXPECT_EQ(layout[i].Kind, TSheetLineKind::Solution);
+      EXPECT_EQ(layout[i].Label, k == 0 ? std::to_string(task + 1) + "." : "");
+      EXPECT_EQ(layout[i].Text, sheet.Solutions[task][k]);
+    }
+  }
+  EXPECT_EQ(i, layout.size());
+
+  TSheetOptions noKey = sheet.Options;
+  noKey.Key = false;
+  for (const TSheetLine& line : SheetLayout(MakeSheet(noKey)))
+    EXPECT_NE(line.Kind, TSheetLineKind::Solution);
+}
+
+}  // namespace
+}  // namespace kalvora

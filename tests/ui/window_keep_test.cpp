@@ -1,0 +1,626 @@
+// The learner's work kept: across starts in the data folder (a window closed and a new one
+// opened on the same folder is what the next start sees), undoable Löschen, and the display
+// saved to and opened from a file. Every test has a fresh data folder of its own.
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "practice/record.h"
+#include "practice/tasks.h"
+#include "step/plain_window.h"
+#include "ui/main_window.h"
+#include "ui/progress_view.h"
+#include "ui/work_store.h"
+#include "window_test_support.h"
+
+using kalvora::TForm1;
+using kalvora::TLineRole;
+using kalvora::TWorkStore;
+using kalvora::testing::OpenMessageBox;
+
+namespace {
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString& path, const QByteArray& data) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+// The other files of a folder, by name, with their contents.
+QMap<QString, QByteArray> Files(const QString& folder) {
+  QMap<QString, QByteArray> files;
+  for (const QString& name : QDir(folder).entryList(QDir::Files))
+    if (name != QLatin1String("kalvora.lock")) files[name] = ReadFile(folder + '/' + name);
+  return files;
+}
+
+// What "&Rechenschritt" writes back, click by click, until the term is a single integer.
+std::vector<std::string> Solution(const std::string& task) {
+  kalvora::TPlainWindow plain;
+  plain.Term = task;
+  std::vector<std::string> steps;
+  for (int click = 0; click < 100; ++click) {
+    const kalvora::TClick done = plain.Click();
+    if (done.Outcome.End != kalvora::TStepEnd::Value) break;
+    steps.push_back(done.Term);
+  }
+  return steps;
+}
+
+// A window that keeps its work in a folder, as the program's start makes it.
+struct TStart {
+  std::unique_ptr<TWorkStore> Store;
+  std::unique_ptr<TForm1> Form;
+  TStart(const QString& folder) {
+    Form = std::make_unique<TForm1>();
+    Form->show();
+    Store = std::make_unique<TWorkStore>(folder);
+    Form->KeepWorkIn(Store.get());
+  }
+  ~TStart() {
+    Form.reset();
+    Store.reset();
+  }
+};
+
+// The box the window opened, read and closed.
+QString TakeBox() {
+  QMessageBox* box = OpenMessageBox();
+  if (!box) return {};
+  const QString text = box->text();
+  box->close();
+  QCoreApplication::processEvents();
+  return text;
+}
+
+}  // namespace
+
+class TWindowKeepTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> data;
+  QString Folder() const { return data->path() + QStringLiteral("/Kalvora"); }
+
+  static void Type(QWidget* widget, const QString& text) {
+    for (const QChar c : text)
+      QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+
+ private slots:
+  void init() {
+    data = std::make_unique<QTemporaryDir>();
+    QVERIFY(data->isValid());
+    qputenv("KALVORA_DATA_DIR", Folder().toUtf8());
+  }
+
+  void cleanup() {
+    while (OpenMessageBox())
+      TakeBox();
+    data.reset();
+  }
+
+  void dataFolderFromTheEnvironment() {
+    QCOMPARE(TWorkStore::DefaultFolder(), Folder());
+    qunsetenv("KALVORA_DATA_DIR");
+    QVERIFY(TWorkStore::DefaultFolder().endsWith(QStringLiteral("/Kalvora")));
+  }
+
+  void keptAcrossStarts() {
+    std::vector<std::string> lines;
+    std::vector<TLineRole> roles;
+    QString text;
+    int caret = 0;
+    {
+      TStart first(Folder());
+      TForm1& form = *first.Form;
+      QVERIFY(TakeBox().isEmpty());  // nothing kept yet, nothing to say
+      form.TaskGenerator = kalvora::TTaskGenerator(3);
+      form.bAufgabe->click();
+      form.Berechne->click();
+      Type(form.mTerme, QStringLiteral("Grüße, ß · €"));
+      // The level and its open tasks go with it.
+      form.bAufgabe->click();
+      QCOMPARE(form.PracticeLevel(), 1);
+      QTextCursor cursor = form.mTerme->textCursor();
+      cursor.setPosition(3);
+      form.mTerme->setTextCursor(cursor);
+      lines = form.StepLines();
+      roles = form.StepRoles();
+      text = form.mTerme->toPlainText();
+      caret = form.mTerme->textCursor().position();
+      QCOMPARE(roles.front(), TLineRole::Task);
+      form.close();
+    }
+    TStart second(Folder());
+    TForm1& form = *second.Form;
+    QVERIFY(TakeBox().isEmpty());
+    QCOMPARE(form.mTerme->toPlainText(), text);
+    QCOMPARE(form.StepLines(), lines);
+    QCOMPARE(form.StepRoles(), roles);
+    QCOMPARE(form.mTerme->textCursor().position(), caret);
+    QCOMPARE(form.lStufe->text(), QStringLiteral("Stufe 1"));
+    // The term field starts empty.
+    QVERIFY(form.eTerm->text().isEmpty());
+  }
+
+  void levelKept() {
+    kalvora::TKeptWork work;
+    work.Text = "1+2\n";
+    work.Level.Current = 3;
+    work.Level.Row = 1;
+    work.Level.Tasks = {{"1+2", 3}};
+    {
+      TWorkStore store(Folder());
+      QVERIFY(store.Lock());
+      QString error;
+      QVERIFY2(store.Save(work, error), qPrintable(error));
+    }
+    TStart start(Folder());
+    QCOMPARE(start.Form->PracticeLevel(), 3);
+    QCOMPARE(start.Form->lStufe->text(), QStringLiteral("Stufe 3"));
+    QCOMPARE(start.Form->Work().Level, work.Level);
+  }
+
+  void longDisplayPutBackInParts_data() {
+    QTest::addColumn<QString>("then");
+    QTest::newRow("left alone") << "";
+    QTest::newRow("typed into at once") << "type";
+    QTest::newRow("clicked into at once") << "click";
+    QTest::newRow("closed at once") << "close";
+  }
+
+  void longDisplayPutBackInParts() {
+    // Megabytes of work come back whole, however soon the learner starts.
+    QFETCH(QString, then);
+    kalvora::TKeptWork work;
+    QString text;
+    for (int i = 0; text.size() < 3000000; ++i)
+      text += QStringLiteral("%1*(3+4)\n%1*7\nÜbung\n\n").arg(i);
+    work.Text = text.toUtf8();
+    // Every task line and the last block's program line.
+    const qsizetype paragraphs = text.count(QLatin1Char('\n')) + 1;
+    for (qsizetype i = 0; i + 1 < paragraphs; ++i)
+      work.Roles += i % 4 == 0 ? 't' : 'p';
+    work.Roles[paragraphs - 4] = 's';
+    while (work.Roles.endsWith('p'))
+      work.Roles.chop(1);
+    work.Caret = static_cast<int>(text.size()) - 3;
+    {
+      TWorkStore store(Folder());
+      QVERIFY(store.Lock());
+      QString error;
+      QVERIFY(store.Save(work, error));
+    }
+    const QByteArray saved = ReadFile(Folder() + QStringLiteral("/work.kalvora"));
+    TStart start(Folder());
+    TForm1& form = *start.Form;
+    QVERIFY(form.mTerme->document()->characterCount() < text.size());
+    if (then == QLatin1String("type")) {
+      form.mTerme->setFocus();
+      Type(form.mTerme, QStringLiteral("x"));
+      text.insert(work.Caret, QLatin1Char('x'));
+      ++work.Caret;
+    } else if (then == QLatin1String("click")) {
+      QTest::mouseClick(form.mTerme->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+      work.Caret = form.mTerme->textCursor().position();
+    } else if (then == QLatin1String("close")) {
+      form.close();
+      QCOMPARE(ReadFile(Folder() + QStringLiteral("/work.kalvora")), saved);
+      return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(form.mTerme->toPlainText(), text, 20000);
+    QCOMPARE(form.mTerme->textCursor().position(), work.Caret);
+    const kalvora::TKeptWork back = form.Work();
+    QCOMPARE(back.Roles, work.Roles);
+    // Putting back is no edit: Ctrl+Z takes back only what was typed.
+    QCOMPARE(form.mTerme->document()->availableUndoSteps(), then == QLatin1String("type") ? 1 : 0);
+  }
+
+  void textNotUtf8FoundWhilePuttingBack() {
+    // A file whose text goes wrong deep inside is found out while it is put back: the box,
+    // an empty window, and the file set aside as it was.
+    kalvora::TKeptWork work;
+    for (int i = 0; i < 100000; ++i)
+      work.Text += "1+2\n3\n\n";
+    work.Text += "\xff\n";
+    work.Level.Current = 3;
+    {
+      TWorkStore store(Folder());
+      QVERIFY(store.Lock());
+      QString error;
+      QVERIFY(store.Save(work, error));
+    }
+    const QByteArray saved = ReadFile(Folder() + QStringLiteral("/work.kalvora"));
+    TStart start(Folder());
+    QTRY_VERIFY(OpenMessageBox());
+    QVERIFY(TakeBox().contains(QStringLiteral("beschädigt")));
+    QVERIFY(start.Form->mTerme->toPlainText().isEmpty());
+    QCOMPARE(start.Form->PracticeLevel(), 1);
+    const QMap<QString, QByteArray> files = Files(Folder());
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(files.first(), saved);
+  }
+
+  void savedSoonAfterAChange() {
+    TStart start(Folder());
+    const QString file = start.Store->WorkFile();
+    QVERIFY(!QFile::exists(file));
+    // Typing on and on still saves: at most 2 s after the first change.
+    QElapsedTimer clock;
+    clock.start();
+    start.Form->mTerme->setFocus();
+    while (!QFile::exists(file) && clock.elapsed() < 5000) {
+      Type(start.Form->mTerme, QStringLiteral("1"));
+      QTest::qWait(100);
+    }
+    QVERIFY(QFile::exists(file));
+    QVERIFY2(clock.elapsed() < 2600, qPrintable(QString::number(clock.elapsed())));
+  }
+
+  void unreadableFileSetAside_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("why");
+    const QByteArray level = "\"level\":{\"current\":1,\"row\":0,\"tasks\":[]}";
+    const auto file = [&](int text, int roles, const QByteArray& rest) {
+      return "Kalvora work 1\n{\"text\":" + QByteArray::number(text) +
+             ",\"roles\":" + QByteArray::number(roles) + ",\"caret\":0," + level +
+             ",\"name\":\"\"}\n" + rest;
+    };
+    QTest::newRow("sound, for comparison") << file(4, 2, "1+2\npt") << "";
+    QTest::newRow("not ours") << QByteArray("text\x00\xff", 6) << "beschädigt";
+    QTest::newRow("empty") << QByteArray() << "beschädigt";
+    QTest::newRow("only the first line") << QByteArray("Kalvora work 1\n") << "beschädigt";
+    QTest::newRow("cut short") << file(4, 2, "1+2\np") << "beschädigt";
+    QTest::newRow("longer than it says") << file(4, 2, "1+2\nptp") << "beschädigt";
+    QTest::newRow("a part of the wrong kind")
+        << QByteArray("Kalvora work 1\n{\"text\":\"4\",\"roles\":0,\"caret\":0," + level +
+                      ",\"name\":\"\"}\n1+2\n")
+        << "beschädigt";
+    QTest::newRow("a role unknown") << file(4, 2, "1+2\npx") << "beschädigt";
+    QTest::newRow("text not UTF-8") << file(4, 0, "1+\xfc\n") << "beschädigt";
+    QTest::newRow("a later format")
+        << QByteArray("Kalvora work 2\nwhatever comes then") << "neuere Version";
+  }
+
+  void unreadableFileSetAside() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, why);
+    QVERIFY(QDir().mkpath(Folder()));
+    QVERIFY(WriteFile(Folder() + QStringLiteral("/work.kalvora"), content));
+    TStart start(Folder());
+    TForm1& form = *start.Form;
+    const QString box = TakeBox();
+    if (why.isEmpty()) {
+      QVERIFY2(box.isEmpty(), qPrintable(box));
+      QCOMPARE(form.StepLines(), std::vector<std::string>{"1+2"});
+      QCOMPARE(form.StepRoles(), std::vector<TLineRole>{TLineRole::Pupil});
+      return;
+    }
+    QVERIFY2(box.contains(why), qPrintable(box));
+    QVERIFY(!OpenMessageBox());  // once
+    QVERIFY(form.mTerme->toPlainText().isEmpty());
+    // Set aside under a dated name, byte for byte, and named in the box.
+    const QMap<QString, QByteArray> files = Files(Folder());
+    QCOMPARE(files.size(), 1);
+    const QString aside = files.firstKey();
+    QVERIFY2(aside.startsWith(QStringLiteral("work-") + QDate::currentDate().toString(Qt::ISODate)),
+             qPrintable(aside));
+    QCOMPARE(files.first(), content);
+    QVERIFY(box.contains(aside));
+    // The new work is saved beside it; the old file stays as it was.
+    Type(form.mTerme, QStringLiteral("7*8"));
+    QVERIFY(form.SaveWork());
+    QCOMPARE(Files(Folder()).value(aside), content);
+    QVERIFY(ReadFile(start.Store->WorkFile()).contains("7*8"));
+  }
+
+  void secondWindowSavesNothing() {
+    TStart first(Folder());
+    Type(first.Form->mTerme, QStringLiteral("erstes"));
+    QVERIFY(first.Form->SaveWork());
+    TStart second(Folder());
+    const QString box = TakeBox();
+    QVERIFY2(box.contains(QStringLiteral("anderen Fenster")), qPrintable(box));
+    QVERIFY(!second.Store->Saving());
+    Type(second.Form->mTerme, QStringLiteral("zweites"));
+    second.Form->close();
+    QVERIFY(ReadFile(first.Store->WorkFile()).contains("erstes"));
+    QVERIFY(!ReadFile(first.Store->WorkFile()).contains("zweites"));
+  }
+
+  void folderThatCannotBeMade() {
+    // A file where the folder should be: the window says so and saves nothing.
+    QVERIFY(WriteFile(Folder(), "kein Ordner"));
+    TStart start(Folder());
+    const QString box = TakeBox();
+    QVERIFY2(box.contains(QStringLiteral("lässt sich nicht anlegen")), qPrintable(box));
+    Type(start.Form->mTerme, QStringLiteral("1+2"));
+    start.Form->close();
+    QCOMPARE(ReadFile(Folder()), QByteArray("kein Ordner"));
+  }
+
+  void contextMenuSavesAndOpens() {
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QStringList entries;
+    QTimer::singleShot(200, [&] {
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (QAction* action : menu->actions())
+          entries << action->text();
+        menu->close();
+      }
+    });
+    emit form.mTerme->customContextMenuRequested(QPoint(10, 10));
+    QVERIFY2(entries.contains(QStringLiteral("&Speichern unter…")), qPrintable(entries.join('|')));
+    QVERIFY(entries.contains(QStringLiteral("Ö&ffnen…")));
+    // The display's own entries are still there.
+    QVERIFY(entries.size() > 4);
+  }
+
+  void loeschenIsUndoable() {
+    TForm1 form;
+    form.show();
+    form.eTerm->setText(QStringLiteral("2*3+4*5"));
+    form.Berechne->click();
+    form.mTerme->setFocus();
+    Type(form.mTerme, QStringLiteral("meins"));
+    const QString before = form.mTerme->toPlainText();
+    const std::vector<TLineRole> roles = form.StepRoles();
+    QCOMPARE(roles.front(), TLineRole::Shown);
+    form.bMemoLoeschen->click();
+    QVERIFY(form.mTerme->toPlainText().isEmpty());
+    // One undo step brings all of it back; redo empties it again.
+    QTest::keyClick(form.mTerme, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(form.mTerme->toPlainText(), before);
+    // With who wrote which line: the program's step is still the program's.
+    QCOMPARE(form.StepRoles(), roles);
+    QTest::keyClick(form.mTerme, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(form.mTerme->toPlainText().isEmpty());
+  }
+
+  void saveAndOpenRoundTrip() {
+    // A megabyte of lines with umlauts, empty lines and a last line without a break.
+    QString text;
+    for (int i = 0; text.size() < 1000000; ++i)
+      text += QStringLiteral("%1*(Größe-ä)+Ü%2\n%3\n\n").arg(i).arg(i % 7).arg(i);
+    text += QStringLiteral("Ende ohne Zeilenumbruch öß");
+    TForm1 form;
+    int namesAsked = 0;
+    QString answer;
+    form.Ask.Name = [&] {
+      ++namesAsked;
+      return QStringLiteral("Jürgen");
+    };
+    form.Ask.File = [&](bool) { return answer; };
+    form.Ask.Replace = [] { return true; };
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.mTerme->setPlainText(text);
+    const QString file = data->filePath(QStringLiteral("heft.txt"));
+    answer = file;
+    QTest::keyClick(form.mTerme, Qt::Key_S, Qt::ControlModifier);
+    const QByteArray saved = ReadFile(file);
+    const QByteArray head = "# Kalvora: Jürgen, " +
+                            QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")).toUtf8() +
+                            "\n";
+    QVERIFY(saved.size() > 1000000);
+    QCOMPARE(saved, head + text.toUtf8());
+
+    // Opened again: the same display; saved again: the same bytes, and the name not asked.
+    form.bMemoLoeschen->click();
+    QTest::keyClick(form.mTerme, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(form.mTerme->toPlainText(), text);
+    QVERIFY(WriteFile(file, {}));
+    QTest::keyClick(form.mTerme, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(ReadFile(file), saved);
+    QCOMPARE(namesAsked, 1);
+  }
+
+  void openAnyTextFile_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("display");
+    QTest::newRow("UTF-8") << QByteArray("2*3\n6\n") << "2*3\n6\n";
+    QTest::newRow("no last line break") << QByteArray("2*3\n6") << "2*3\n6";
+    QTest::newRow("Windows line ends and a byte-order mark") << QByteArray(
+                                                                    "\xef\xbb\xbf"
+                                                                    "2*3\r\n6\r\n")
+                                                             << "2*3\n6\n";
+    QTest::newRow("Latin-1, byte for byte")
+        << QByteArray("Gr\xfc\xdf\x65 \xa4\n1+2\n") << "Grüße ¤\n1+2\n";
+    QTest::newRow("our comment line left out")
+        << QByteArray("# Kalvora: Ana, 01.02.2026\n1+2\n") << "1+2\n";
+    QTest::newRow("another comment kept") << QByteArray("# Notiz\n1+2\n") << "# Notiz\n1+2\n";
+    QTest::newRow("only our comment line") << QByteArray("# Kalvora: Ana, 01.02.2026\n") << "";
+  }
+
+  void openAnyTextFile() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, display);
+    const QString path = data->filePath(QStringLiteral("in.txt"));
+    QVERIFY(WriteFile(path, file));
+    TForm1 form;
+    int asked = 0;
+    bool replace = false;
+    form.Ask.File = [&](bool save) { return save ? QString() : path; };
+    form.Ask.Replace = [&] {
+      ++asked;
+      return replace;
+    };
+    form.show();
+    // An empty display is replaced without a question.
+    form.OpenClick();
+    QCOMPARE(asked, 0);
+    QCOMPARE(form.mTerme->toPlainText(), display);
+    // A display that is not empty only when the learner says so, and Ctrl+Z brings it back.
+    form.mTerme->setPlainText(QStringLiteral("meins"));
+    form.OpenClick();
+    QCOMPARE(asked, 1);
+    QCOMPARE(form.mTerme->toPlainText(), QStringLiteral("meins"));
+    replace = true;
+    form.OpenClick();
+    QCOMPARE(form.mTerme->toPlainText(), display);
+    QTest::keyClick(form.mTerme, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(form.mTerme->toPlainText(), QStringLiteral("meins"));
+  }
+
+  void recordOneEntryPerCheck() {
+    TStart start(Folder());
+    TForm1& form = *start.Form;
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.TaskGenerator = kalvora::TTaskGenerator(41);
+    const std::string task = kalvora::TTaskGenerator(41).Next(1);
+    const std::vector<std::string> steps = Solution(task);
+    QVERIFY(steps.size() >= 2);
+    form.bAufgabe->click();
+    // The task written again: wrong. Then the right steps over it: finished.
+    Type(form.mTerme, QString::fromStdString(task));
+    form.bPruefen->click();
+    TakeBox();
+    for (size_t i = 0; i < steps.size(); ++i) {
+      if (i > 0) QTest::keyClick(form.mTerme, Qt::Key_Return);
+      Type(form.mTerme, QString::fromStdString(steps[i]));
+    }
+    form.bPruefen->click();
+    QVERIFY(TakeBox().startsWith(QStringLiteral("Alles richtig")));
+    // A task of the learner's own is no practice to record.
+    QTest::keyClick(form.mTerme, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(form.mTerme, Qt::Key_Return);
+    QTest::keyClick(form.mTerme, Qt::Key_Return);
+    Type(form.mTerme, QStringLiteral("1+1"));
+    QTest::keyClick(form.mTerme, Qt::Key_Return);
+    Type(form.mTerme, QStringLiteral("2"));
+    form.bPruefen->click();
+    QVERIFY(TakeBox().startsWith(QStringLiteral("Alles richtig")));
+
+    const QList<QByteArray> lines = ReadFile(start.Store->RecordFile()).split('\n');
+    QCOMPARE(lines.size(), 3);  // two entries and the end of the last line
+    QVERIFY(lines[2].isEmpty());
+    std::vector<kalvora::TRecordEntry> entries;
+    for (int i = 0; i < 2; ++i) {
+      const auto entry = kalvora::ParseRecordLine(lines[i].toStdString());
+      QVERIFY(entry);
+      entries.push_back(*entry);
+      QCOMPARE(entry->Task, task);
+      QCOMPARE(entry->Level, 1);
+      QVERIFY(entry->Seconds && *entry->Seconds >= 0 && *entry->Seconds < 60);
+      QVERIFY(QDateTime::fromString(QString::fromStdString(entry->Time), Qt::ISODate).isValid());
+      QVERIFY(entry->Time.starts_with(QDate::currentDate().toString(Qt::ISODate).toStdString()));
+    }
+    QCOMPARE(entries[0].Result, kalvora::TRecordResult::Wrong);
+    QCOMPARE(entries[0].Reason, std::string("unchanged"));
+    QCOMPARE(entries[1].Result, kalvora::TRecordResult::Finished);
+    QCOMPARE(entries[1].Reason, std::string());
+
+    // The progress view shows it right at the first checks: by Alt+F, and by a click on the
+    // level.
+    for (const bool click : {false, true}) {
+      if (click) {
+        QTest::mouseClick(form.lStufe, Qt::LeftButton);
+      } else {
+        QTest::keyClick(form.mTerme, Qt::Key_F, Qt::AltModifier);
+      }
+      QDialog* shown = nullptr;
+      QTRY_VERIFY((shown = form.findChild<kalvora::TProgressView*>()) && shown->isVisible());
+      auto* view = static_cast<kalvora::TProgressView*>(shown);
+      QCOMPARE(view->windowTitle(), QStringLiteral("Fortschritt"));
+      const QString summary = view->Summary->text();
+      QVERIFY2(summary.startsWith(QStringLiteral("Stufe 1\n")), qPrintable(summary));
+      QVERIFY2(summary.contains(QStringLiteral("Heute: 1 Aufgabe (Stufe 1: 1, Stufe 2: 0")),
+               qPrintable(summary));
+      QVERIFY2(summary.contains(QStringLiteral("1. Zeile nicht weitergerechnet (1-mal)")),
+               qPrintable(summary));
+      const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM."));
+      QVERIFY2(view->Words->text().contains(today + QStringLiteral(" 1 richtig, 0 falsch")),
+               qPrintable(view->Words->text()));
+      QCOMPARE(view->Chart->accessibleDescription(), view->Words->text());
+      view->close();
+      QTRY_VERIFY(!form.findChild<kalvora::TProgressView*>());
+      QVERIFY(!OpenMessageBox());
+    }
+  }
+
+  void progressChart() {
+    // Two weeks of practice, drawn: the screenshot of the README when KALVORA_SCREENSHOT
+    // names a file.
+    QVERIFY(QDir().mkpath(Folder()));
+    QFile record(Folder() + QStringLiteral("/record.jsonl"));
+    QVERIFY(record.open(QIODevice::WriteOnly));
+    const QDate today = QDate::currentDate();
+    const int right[14] = {2, 0, 3, 4, 0, 0, 5, 3, 6, 2, 0, 4, 7, 5};
+    const int wrong[14] = {2, 0, 2, 1, 0, 0, 2, 1, 1, 2, 0, 1, 1, 0};
+    for (int day = 0; day < 14; ++day) {
+      const QString date = today.addDays(day - 13).toString(Qt::ISODate);
+      for (int i = 0; i < right[day] + wrong[day]; ++i) {
+        kalvora::TRecordEntry entry;
+        entry.Time = (date + QStringLiteral("T16:%1:00+01:00").arg(10 + i)).toStdString();
+        entry.Task = "task " + std::to_string(i);
+        entry.Level = 1 + day / 5;
+        entry.Result =
+            i < right[day] ? kalvora::TRecordResult::Finished : kalvora::TRecordResult::Wrong;
+        if (i >= right[day]) {
+          entry.Reason = i % 2 ? "order" : "value";
+          entry.Rule = i % 2 ? "Punkt vor Strich" : "";
+        }
+        record.write(QByteArray::fromStdString(kalvora::RecordLine(entry)) + '\n');
+      }
+    }
+    record.close();
+    TStart start(Folder());
+    QDialog* shown = start.Form->ShowProgress();
+    auto* view = qobject_cast<kalvora::TProgressView*>(shown);
+    QVERIFY(view);
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    QVERIFY(view->Summary->text().contains(QStringLiteral("Heute: 5 Aufgaben")));
+    QVERIFY(view->Words->text().contains(today.toString(QStringLiteral("dd.MM.")) +
+                                         QStringLiteral(" 5 richtig, 0 falsch")));
+    // The bars in both colours.
+    const QImage chart = view->Chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int green = 0, red = 0;
+    for (int y = 0; y < chart.height(); ++y)
+      for (int x = 0; x < chart.width(); ++x) {
+        green += chart.pixel(x, y) == qRgb(46, 139, 87);
+        red += chart.pixel(x, y) == qRgb(205, 55, 55);
+      }
+    QVERIFY(green > 500);
+    QVERIFY(red > 100);
+    const QString path = qEnvironmentVariable("KALVORA_SCREENSHOT");
+    if (!path.isEmpty()) {
+      QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+      QVERIFY(view->grab().save(path, "PNG"));
+    }
+    view->close();
+  }
+
+  void openAFileThatIsNotThere() {
+    TForm1 form;
+    form.Ask.File = [&](bool) { return data->filePath(QStringLiteral("fehlt.txt")); };
+    form.show();
+    form.mTerme->setPlainText(QStringLiteral(""));
+    form.aOeffnen->trigger();
+    QTRY_VERIFY(OpenMessageBox());
+    QVERIFY(TakeBox().startsWith(QStringLiteral("Die Datei kann nicht geöffnet werden")));
+  }
+};
+
+QTEST_MAIN(TWindowKeepTest)
+#include "window_keep_test.moc"
