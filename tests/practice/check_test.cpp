@@ -522,6 +522,24 @@ TEST(Check, AnAufgabeBlockRunsToTheNextTaskLineAndSkipsEmptyLines) {
   EXPECT_EQ(block.FirstWrong, std::optional<size_t>(8));
 }
 
+// Once the work of an Aufgabe block is done, what follows an empty line is the learner's own.
+TEST(Check, AFinishedAufgabeBlockEndsAtTheNextEmptyLine) {
+  using L = TLineRole;
+  const std::vector<std::string> lines = {"5*2+1", "10+1", "", "11", "", "", "1+1", "2", "", "3"};
+  const std::vector<TLineRole> roles = {L::Task};
+  const TBlockCheck work = CheckBlockAt(lines, roles, 5, "x", "y");
+  EXPECT_EQ(work.First, 0u);
+  EXPECT_EQ(work.Verdicts.size(), 4u) << "the empty line inside the work is skipped";
+  EXPECT_TRUE(work.Finished);
+  EXPECT_TRUE(work.GeneratedTask);
+  const TBlockCheck own = CheckBlockAt(lines, roles, 7, "x", "y");
+  EXPECT_EQ(own.First, 6u);
+  EXPECT_EQ(own.Verdicts.size(), 2u);
+  EXPECT_TRUE(own.Finished);
+  EXPECT_FALSE(own.GeneratedTask);
+  EXPECT_EQ(CheckBlockAt(lines, roles, 99, "x", "y").First, 9u);
+}
+
 TEST(Check, TheProgramsLinesAreNotJudgedAndTheNextIsJudgedAgainstThem) {
   using L = TLineRole;
   // The learner's line after a shown step is judged against it; a wrong shown line is
