@@ -137,6 +137,38 @@ class TWindowPracticeTest : public QObject {
 
   QString Selected() const { return form->mTerme->textCursor().selectedText(); }
 
+  // Real keys on the X server, through xdotool.
+  static bool XdoTool(const QStringList& args) {
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), args);
+    bool done = tool.waitForStarted(5000);
+    while (done && tool.state() != QProcess::NotRunning) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      tool.waitForFinished(10);
+    }
+    return done && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+  }
+  static bool XKeys(const QString& keys) { return XdoTool({QStringLiteral("key"), keys}); }
+  static bool XType(const std::string& text) {
+    return XdoTool(
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), Text(text)});
+  }
+
+  // The box is read from the window (Ctrl+C copies a message box's text on Windows only) and
+  // closed with a real Return.
+  void ReadRealBox(const QString& message, QMessageBox::Icon icon) {
+    QTRY_VERIFY(OpenMessageBox());
+    QMessageBox* box = OpenMessageBox();
+    QTRY_VERIFY(box->isActiveWindow());
+    QCOMPARE(box->windowTitle(), QStringLiteral("Kalvora"));
+    QCOMPARE(box->text(), message);
+    QCOMPARE(box->icon(), icon);
+    QVERIFY(XKeys(QStringLiteral("Return")));
+    QTRY_VERIFY(!OpenMessageBox());
+    QTRY_VERIFY(form->isActiveWindow());
+    QTRY_COMPARE(QApplication::focusWidget(), form->mTerme);
+  }
+
  private slots:
   void init() {
     form = std::make_unique<TForm1>();
@@ -707,33 +739,10 @@ class TWindowPracticeTest : public QObject {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) QSKIP("needs an X server");
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
       QSKIP("xdotool is missing (scripts/deps.sh desktop)");
-    const auto xdotool = [](const QStringList& args) {
-      QProcess tool;
-      tool.start(QStringLiteral("xdotool"), args);
-      bool done = tool.waitForStarted(5000);
-      while (done && tool.state() != QProcess::NotRunning) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        tool.waitForFinished(10);
-      }
-      return done && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-    };
-    const auto keys = [&](const QString& keys) { return xdotool({QStringLiteral("key"), keys}); };
-    const auto type = [&](const std::string& text) {
-      return xdotool(
-          {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), Text(text)});
-    };
-    // The box is read from the window; Ctrl+C copies a message box's text on Windows only.
-    const auto readBox = [&](const QString& message, QMessageBox::Icon icon) {
-      QTRY_VERIFY(OpenMessageBox());
-      QMessageBox* box = OpenMessageBox();
-      QTRY_VERIFY(box->isActiveWindow());
-      QCOMPARE(box->windowTitle(), QStringLiteral("Kalvora"));
-      QCOMPARE(box->text(), message);
-      QCOMPARE(box->icon(), icon);
-      QVERIFY(keys(QStringLiteral("Return")));
-      QTRY_VERIFY(!OpenMessageBox());
-      QTRY_VERIFY(form->isActiveWindow());
-      QTRY_COMPARE(QApplication::focusWidget(), form->mTerme);
+    const auto keys = &XKeys;
+    const auto type = &XType;
+    const auto readBox = [this](const QString& message, QMessageBox::Icon icon) {
+      ReadRealBox(message, icon);
     };
 
     form->TaskGenerator = TTaskGenerator(99);
@@ -769,6 +778,65 @@ class TWindowPracticeTest : public QObject {
     QVERIFY(keys(QStringLiteral("alt+p")));
     readBox(kAllRight + Text(last) + QStringLiteral(" (in %1 Schritten)").arg(steps.size()),
             QMessageBox::Information);
+  }
+
+  void hintOnARealXServer() {
+    // Alt+T three times with real keys after a wrong line of a task of "&Aufgabe": the
+    // stages in order, the operations marked, the next line written as the program's and
+    // not blamed, and the box clear of the marked line.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) QSKIP("needs an X server");
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+      QSKIP("xdotool is missing (scripts/deps.sh desktop)");
+    form->TaskGenerator = TTaskGenerator(99);
+    const std::string task = TTaskGenerator(99).Next(1);
+    QVERIFY(XKeys(QStringLiteral("alt+a")));
+    QTRY_COMPARE(form->eTerm->text(), Text(task));
+    QTRY_COMPARE(QApplication::focusWidget(), form->mTerme);
+    // The task written again: a line that changes nothing is wrong.
+    QVERIFY(XType(task));
+    const std::vector<std::string> lines{task, task};
+    QTRY_COMPARE(form->StepLines(), lines);
+    const auto message = [&](int stage) {
+      return Text(kalvora::HintAt(lines, form->StepRoles(), 1, stage, "x", "y").Message);
+    };
+    const kalvora::THint hint = kalvora::HintAt(lines, form->StepRoles(), 1, 1, "x", "y");
+    QVERIFY(!hint.Next.empty());
+
+    QVERIFY(XKeys(QStringLiteral("alt+t")));
+    QTRY_VERIFY(OpenMessageBox());
+    QStringList marked;
+    for (const QTextEdit::ExtraSelection& mark : form->mTerme->extraSelections())
+      marked << mark.cursor.selectedText();
+    QStringList operations;
+    for (const std::string& operation : hint.Operations)
+      operations << Text(operation);
+    QCOMPARE(marked, operations);
+    QTest::qWait(100);
+    const QRect taskLine = LineOnScreen(0);
+    QTRY_VERIFY(!OpenMessageBox()->frameGeometry().intersects(taskLine));
+    ReadRealBox(message(1), QMessageBox::Information);
+    if (QTest::currentTestFailed()) return;
+
+    QVERIFY(XKeys(QStringLiteral("alt+t")));
+    ReadRealBox(message(2), QMessageBox::Information);
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(form->mTerme->extraSelections().isEmpty());
+
+    QVERIFY(XKeys(QStringLiteral("alt+t")));
+    ReadRealBox(message(3), QMessageBox::Information);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(form->StepLines(), (std::vector<std::string>{task, hint.Next, "", task}));
+    QCOMPARE(form->StepRoles()[1], kalvora::TLineRole::Shown);
+
+    // Checked: the learner's line is wrong against the program's, which is not blamed.
+    QVERIFY(XKeys(QStringLiteral("ctrl+End")));
+    QVERIFY(XKeys(QStringLiteral("alt+p")));
+    QTRY_VERIFY(OpenMessageBox());
+    QCOMPARE(OpenMessageBox()->icon(), QMessageBox::Warning);
+    QCOMPARE(Selected(), Text(task));
+    QCOMPARE(form->mTerme->textCursor().blockNumber(), 3);
+    QVERIFY(XKeys(QStringLiteral("Return")));
+    QTRY_VERIFY(!OpenMessageBox());
   }
 };
 
