@@ -665,8 +665,8 @@ void TForm1::bTippClick() {
   ClearHintMarks();
   const std::vector<std::string> lines = StepLines();
   const size_t caret = CaretLine();
-  // Where the block's last right line is decides the stage: the stage is asked of the first
-  // look, and the look at that stage is the hint.
+  // The stage goes by the block's last right line, which a first look finds; a later stage
+  // differs from the first only in its message.
   const std::vector<TLineRole> roles = StepRoles();
   const THint look = HintAt(lines, roles, caret, kFirstHintStage, Var1Name(), Var2Name());
   const int stage = look.HasTerm ? HintStages.Press(look.Line, look.Term) : kFirstHintStage;
@@ -747,10 +747,7 @@ size_t TForm1::WriteHintLine(const THint& hint) {
   cursor.insertText(next);
   const int written = cursor.blockNumber();
   // The rest of a paragraph broken with Shift+Enter stays a line of its own below.
-  if (!cursor.atBlockEnd()) {
-    cursor.insertBlock();
-    cursor.movePosition(QTextCursor::PreviousBlock);
-  }
+  if (!cursor.atBlockEnd()) cursor.insertBlock();
   QTextBlock block = document->findBlockByNumber(written);
   block.setUserData(new TLineOrigin(TLineRole::Shown, block.text()));
   // The caret on a fresh line below it: an empty one that is there, or a new one.
