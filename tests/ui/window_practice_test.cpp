@@ -1,8 +1,9 @@
 // Practising in the real window: "&Aufgabe" puts a task into the term field and opens a block
 // for it in the step display; "&Prüfen" checks the block that holds the caret, selects the
-// first wrong line and says why in a message box. The check and the task generator are
-// tested through their Qt-free routines; this suite tests that the window hands the check
-// the right block, shows its verdict faithfully and keeps the level as the learner goes.
+// first wrong line and says why in a message box; "&Tipp" helps with the next step in three
+// stages. The check, the hint and the task generator are tested through their Qt-free
+// routines; this suite tests that the window hands them the right block, shows their answers
+// faithfully and keeps the level as the learner goes.
 #include <QAccessible>
 #include <QApplication>
 #include <QMessageBox>
