@@ -34,8 +34,10 @@
 #include <QStringDecoder>
 #include <QStringList>
 #include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTranslator>
 #include <QWindow>
 
@@ -50,6 +52,7 @@
 #include <string_view>
 #include <utility>
 
+#include "practice/check_messages.h"
 #include "practice/text_lines.h"
 #include "ui/progress_view.h"
 
@@ -261,6 +264,9 @@ void AppendLines(QPlainTextEdit* memo, const QStringList& lines,
   memo->ensureCursorVisible();
 }
 
+// Where a line of a memo begins and ends (below).
+std::optional<std::pair<int, int>> LineSpan(const QPlainTextEdit* memo, size_t line);
+
 // An Alt combination that would type its character into an edit field.
 bool IsAltTyping(const QKeyEvent* key) {
   const Qt::KeyboardModifiers mods = key->modifiers();
@@ -406,6 +412,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), TaskGenerator(std::random_dev
   connect(mTerme->document(), &QTextDocument::contentsChanged, this, &TForm1::WorkChanged);
   connect(mTerme->document(), &QTextDocument::contentsChanged, this, &TForm1::RestoreClearedRoles);
   connect(mTerme, &QPlainTextEdit::cursorPositionChanged, this, &TForm1::WorkChanged);
+  connect(mTerme->document(), &QTextDocument::contentsChanged, this, &TForm1::DropMarksOnEdit);
 
 #ifdef KALVORA_PRINT_MODULE
   PrintHandler = PrintThroughModule;
@@ -501,7 +508,7 @@ void TForm1::BuildBaseSetPanel(const TFonts& fonts) {
   Panel3 = Placed(new TPanel(this), "Panel3", {456, 128, 97, 137});
   Panel3->setFont(fonts.Symbol(32));
 
-  Image1 = Placed(new QLabel(Panel3), "Image1", {2, 56, 93, 33});
+  Image1 = Placed(new QLabel(Panel3), "Image1", {2, 80, 93, 33});
   Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Image1->setScaledContents(false);
   BaseSetBitmap = BuiltInImage(QStringLiteral(":/kalvora/grundmenge.bmp"), "bmp");
@@ -521,10 +528,12 @@ void TForm1::BuildPracticeButtons() {
   bPruefen =
       CreateSpeedButton(Panel3, "bPruefen", QStringLiteral("&Prüfen"), QStringLiteral("Prüfen"),
                         QStringLiteral("Eigene Rechenschritte prüfen"), 32, &TForm1::bPruefenClick);
+  bTipp = CreateSpeedButton(Panel3, "bTipp", QStringLiteral("&Tipp"), QStringLiteral("Tipp"),
+                            QStringLiteral("Hilfe zum nächsten Schritt"), 56, &TForm1::bTippClick);
   // The window's own font, as on the other speed buttons, not the panel's symbol font.
-  for (QToolButton* button : {bAufgabe, bPruefen})
+  for (QToolButton* button : {bAufgabe, bPruefen, bTipp})
     button->setFont(font());
-  lStufe = Placed(new QLabel(Panel3), "lStufe", {8, 100, 81, 22});
+  lStufe = Placed(new QLabel(Panel3), "lStufe", {8, 113, 81, 22});
   lStufe->setFont(font());
   lStufe->setAlignment(Qt::AlignCenter);
   lStufe->setAccessibleDescription(
@@ -617,9 +626,13 @@ void TForm1::bAufgabeClick() {
 
 void TForm1::bPruefenClick() {
   FinishRestoring();
+  ClearHintMarks();
+  const std::vector<std::string> lines = StepLines();
   const std::vector<TLineRole> roles = StepRoles();
-  const TBlockCheck check =
-      Checker.CheckBlockAt(StepLines(), roles, CaretLine(), Var1Name(), Var2Name());
+  TBlockCheck check = Checker.CheckBlockAt(lines, roles, CaretLine(), Var1Name(), Var2Name());
+  const int hints = check.Verdicts.empty() ? 0 : HintsIn(check.First, lines);
+  if (check.Finished && hints > 0)
+    check.Message = texts::Finished(check.Result, check.Steps, hints);
   // The level the task was made at, while the level still knows it.
   int level = Level.Level();
   for (const auto& [task, made] : Level.State().Tasks)
@@ -629,7 +642,7 @@ void TForm1::bPruefenClick() {
   // Only the tasks "&Aufgabe" gave are practice to record.
   if (check.GeneratedTask || (!check.Verdicts.empty() && check.First < roles.size() &&
                               roles[check.First] == TLineRole::Task))
-    Record(check, level);
+    Record(check, level, hints);
   QString message =
       QString::fromUtf8(check.Message.data(), static_cast<qsizetype>(check.Message.size()));
   if (moved != 0) {
@@ -645,6 +658,111 @@ void TForm1::bPruefenClick() {
   if (check.FirstWrong) keep = LineOnScreen(*check.FirstWrong);
   if (!check.Verdicts.empty()) keep = keep.united(LineOnScreen(check.First));
   if (!keep.isEmpty()) PlaceClearOf(box, keep, frameGeometry());
+}
+
+void TForm1::bTippClick() {
+  FinishRestoring();
+  ClearHintMarks();
+  const std::vector<std::string> lines = StepLines();
+  const size_t caret = CaretLine();
+  // The stage goes by the block's last right line, which a first look finds; a later stage
+  // differs from the first only in its message.
+  const std::vector<TLineRole> roles = StepRoles();
+  const THint look = HintAt(lines, roles, caret, kFirstHintStage, Var1Name(), Var2Name());
+  const int stage = look.HasTerm ? HintStages.Press(look.Line, look.Term) : kFirstHintStage;
+  const THint hint =
+      stage == kFirstHintStage ? look : HintAt(lines, roles, caret, stage, Var1Name(), Var2Name());
+  if (hint.First < hint.End && !hint.Finished) ++HintsUsed[{hint.First, lines[hint.First]}];
+  QRect keep;
+  if (hint.HasTerm) {
+    if (stage == kFirstHintStage) MarkOperations(hint);
+    size_t line = hint.Line;
+    if (stage == kLastHintStage && !hint.Next.empty()) line = WriteHintLine(hint);
+    keep = LineOnScreen(line);
+  }
+  if (hint.First < hint.End) keep = keep.united(LineOnScreen(hint.First));
+  FocusSteps();
+  QMessageBox* box = ShowMessageBox(
+      this, QMessageBox::Information,
+      QString::fromUtf8(hint.Message.data(), static_cast<qsizetype>(hint.Message.size())),
+      "TippBox");
+  if (!keep.isEmpty()) PlaceClearOf(box, keep, frameGeometry());
+}
+
+int TForm1::HintsIn(size_t first, const std::vector<std::string>& lines) const {
+  if (first >= lines.size()) return 0;
+  const auto used = HintsUsed.find({first, lines[first]});
+  return used == HintsUsed.end() ? 0 : used->second;
+}
+
+void TForm1::MarkOperations(const THint& hint) {
+  const auto span = LineSpan(mTerme, hint.Line);
+  if (!span || hint.Marks.empty()) return;
+  // The marks count bytes of the line's UTF-8 text; the display counts UTF-16 units.
+  QTextCursor line(mTerme->document());
+  line.setPosition(span->first);
+  line.setPosition(span->second, QTextCursor::KeepAnchor);
+  const QByteArray bytes = line.selectedText().toUtf8();
+  const auto units = [&](size_t offset) {
+    const auto end = static_cast<qsizetype>(std::min<size_t>(offset, bytes.size()));
+    return static_cast<int>(QString::fromUtf8(bytes.left(end)).size());
+  };
+  QTextCharFormat marked;
+  marked.setBackground(QColor(255, 221, 87));
+  marked.setForeground(QColor(Qt::black));
+  QList<QTextEdit::ExtraSelection> marks;
+  for (const auto& [first, end] : hint.Marks) {
+    QTextCursor cursor(mTerme->document());
+    cursor.setPosition(span->first + units(first));
+    cursor.setPosition(span->first + units(end), QTextCursor::KeepAnchor);
+    marks.append({cursor, marked});
+  }
+  mTerme->setExtraSelections(marks);
+  MarkedLine = line;
+  MarkedText = line.block().text();
+}
+
+void TForm1::ClearHintMarks() {
+  if (MarkedLine.isNull()) return;
+  MarkedLine = QTextCursor();
+  MarkedText.clear();
+  mTerme->setExtraSelections({});
+}
+
+void TForm1::DropMarksOnEdit() {
+  if (!MarkedLine.isNull() && MarkedLine.block().text() != MarkedText) ClearHintMarks();
+}
+
+size_t TForm1::WriteHintLine(const THint& hint) {
+  const auto span = LineSpan(mTerme, hint.Line);
+  if (!span) return hint.Line;
+  const QString next =
+      QString::fromUtf8(hint.Next.data(), static_cast<qsizetype>(hint.Next.size()));
+  QTextDocument* document = mTerme->document();
+  QTextCursor cursor(document);
+  cursor.setPosition(span->second);
+  // One edit that Ctrl+Z takes back.
+  cursor.beginEditBlock();
+  cursor.insertBlock();
+  cursor.insertText(next);
+  const int written = cursor.blockNumber();
+  // The rest of a paragraph broken with Shift+Enter stays a line of its own below.
+  if (!cursor.atBlockEnd()) cursor.insertBlock();
+  QTextBlock block = document->findBlockByNumber(written);
+  block.setUserData(new TLineOrigin(TLineRole::Shown, block.text()));
+  // The caret on a fresh line below it: an empty one that is there, or a new one.
+  QTextBlock below = block.next();
+  if (!below.isValid() || !below.text().isEmpty()) {
+    cursor.setPosition(block.position() + block.length() - 1);
+    cursor.insertBlock();
+    cursor.block().setUserData(nullptr);
+    below = cursor.block();
+  }
+  cursor.endEditBlock();
+  cursor.setPosition(below.position());
+  mTerme->setTextCursor(cursor);
+  mTerme->ensureCursorVisible();
+  return hint.Line + 1;
 }
 
 void TForm1::SaveAsClick() {
@@ -712,7 +830,7 @@ void TForm1::OpenIntoDisplay(const QString& path) {
   mTerme->setFocus(Qt::OtherFocusReason);
 }
 
-void TForm1::Record(const TBlockCheck& check, int level) {
+void TForm1::Record(const TBlockCheck& check, int level, int hints) {
   TRecordEntry entry;
   const QDateTime now = QDateTime::currentDateTime();
   entry.Time = now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate).toStdString();
@@ -726,8 +844,7 @@ void TForm1::Record(const TBlockCheck& check, int level) {
     entry.Reason = ReasonName(wrong.Reason);
     entry.Rule = wrong.Rule;
   }
-  for (const TLineVerdict& verdict : check.Verdicts)
-    if (verdict.Kind == TLineKind::Shown) ++entry.Hints;
+  entry.Hints = hints;
   if (const auto given = TaskGiven.find(check.Task); given != TaskGiven.end())
     entry.Seconds = given->second.secsTo(now);
   if (!Store || !Store->AppendRecord(entry)) UnsavedRecord.push_back(entry);

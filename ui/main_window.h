@@ -14,6 +14,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
@@ -22,10 +23,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/term_engine.h"
 #include "practice/check.h"
+#include "practice/hint.h"
 #include "practice/tasks.h"
 #include "step/calc_step.h"
 #include "ui/work_store.h"
@@ -60,6 +63,7 @@ class TForm1 : public QWidget, public TStepControls {
   void bMemoLoeschenClick();
   void bAufgabeClick();
   void bPruefenClick();
+  void bTippClick();
   void eTermEnter();
   void FormShow();
 
@@ -139,6 +143,7 @@ class TForm1 : public QWidget, public TStepControls {
   TPanel* Panel3;
   QToolButton* bAufgabe;
   QToolButton* bPruefen;
+  QToolButton* bTipp;
   QLabel* Image1;
   QLabel* lStufe;  // the level of "&Aufgabe", below the picture
   // Hidden controls: stores between the step and the engine, never shown.
@@ -165,7 +170,7 @@ class TForm1 : public QWidget, public TStepControls {
   void BuildStepDisplay(const TFonts& fonts);   // mTerme
   void BuildSpeedButtons();                     // Panel2: the four speed buttons
   void BuildBaseSetPanel(const TFonts& fonts);  // Panel3: Image1
-  void BuildPracticeButtons();                  // Panel3: bAufgabe, bPruefen above Image1
+  void BuildPracticeButtons();                  // Panel3: bAufgabe, bPruefen, bTipp above Image1
   void BuildHiddenControls();                   // eVar, eVar2, eWert, m
   QToolButton* CreateSpeedButton(TPanel* panel, const char* name, const QString& caption,
                                  const QString& accessibleName, const QString& hint, int top,
@@ -196,6 +201,21 @@ class TForm1 : public QWidget, public TStepControls {
   QImage BaseSetBitmap;  // as stored: black on the grey 212, 208, 200
   TStepChecker Checker;
   TPracticeLevel Level;
+  // "&Tipp": the stage of each press, and the presses per block, keyed by where the block
+  // begins and its first line, for the finished message and the record.
+  THintStages HintStages;
+  std::map<std::pair<size_t, std::string>, int> HintsUsed;
+  int HintsIn(size_t first, const std::vector<std::string>& lines) const;
+  // The operations stage 1 marks, on the paragraph whose text was MarkedText; they go when
+  // that paragraph is edited, and at the next check or hint.
+  QTextCursor MarkedLine;
+  QString MarkedText;
+  void ClearHintMarks();
+  void DropMarksOnEdit();
+  void MarkOperations(const THint& hint);
+  // Writes the hint's next line below its last right line, as the program's line, with the
+  // caret on a fresh line below it; the display line it went to.
+  size_t WriteHintLine(const THint& hint);
   // Keeping the work.
   TWorkStore* Store = nullptr;
   QString Name;          // the learner's name for saved files
@@ -225,7 +245,7 @@ class TForm1 : public QWidget, public TStepControls {
   std::map<std::string, QDateTime> TaskGiven;
   // The record of checks that no store keeps.
   std::vector<TRecordEntry> UnsavedRecord;
-  void Record(const TBlockCheck& check, int level);
+  void Record(const TBlockCheck& check, int level, int hints);
   void ShowStepMenu(const QPoint& position);
 };
 

@@ -27,6 +27,7 @@ VISIBLE_CONTROLS = [
     ("Ende", "push button", "Programmende"),
     ("Aufgabe", "push button", "Neue Übungsaufgabe"),
     ("Prüfen", "push button", "Eigene Rechenschritte prüfen"),
+    ("Tipp", "push button", "Hilfe zum nächsten Schritt"),
     ("Grundmenge: ganze Zahlen", "image", "Die Terme rechnen mit den ganzen Zahlen (G = Z)"),
     ("Stufe 1", "label", "Stufe der Übungsaufgaben; ein Klick zeigt den Fortschritt (Alt+F)"),
 ]
@@ -186,6 +187,26 @@ def main():
             until(lambda: top_window(app, "alert") is None, "the message box is gone")
             until(lambda: "active" in states(window), "the window is active again")
             until(lambda: "focused" in states(steps), "the focus is back in the step display")
+
+        # Tipp after a wrong line, three times: each stage read from an alert, the last one's
+        # line read from the step display.
+        keys("ctrl+End", "Return", "Return")
+        type_text("6+7*9+10")
+        keys("Return")
+        type_text("13*9+10")
+        until(lambda: lines_of(steps)[-2:] == ["6+7*9+10", "13*9+10"], "the wrong line is read")
+        for said in ["Als Nächstes ist 7*9 an der Reihe: Punkt vor Strich.", "7*9 = 63",
+                     "So geht es weiter: 6+63+10"]:
+            keys("alt+t")
+            alert = until(lambda: top_window(app, "alert"), "Tipp opens a message box")
+            if not alert:
+                break
+            check(find(alert, said, "label") is not None, f"the message box reads '{said}'")
+            keys("Return")
+            until(lambda: top_window(app, "alert") is None, "the message box is gone")
+            until(lambda: "focused" in states(steps), "the focus is back in the step display")
+        until(lambda: lines_of(steps)[-4:] == ["6+7*9+10", "6+63+10", "", "13*9+10"],
+              "the next line is read below the last right one")
 
         # "Ende" pressed as a screen reader presses it: through the button's action.
         ende = find(window, "Ende", "push button")

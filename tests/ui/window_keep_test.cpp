@@ -496,6 +496,11 @@ class TWindowKeepTest : public QObject {
     Type(form.mTerme, QString::fromStdString(task));
     form.bPruefen->click();
     TakeBox();
+    // Two hints, which the finished entry counts; the wrong line stays selected.
+    for (int hint = 0; hint < 2; ++hint) {
+      form.bTipp->click();
+      TakeBox();
+    }
     for (size_t i = 0; i < steps.size(); ++i) {
       if (i > 0) QTest::keyClick(form.mTerme, Qt::Key_Return);
       Type(form.mTerme, QString::fromStdString(steps[i]));
@@ -530,6 +535,8 @@ class TWindowKeepTest : public QObject {
     QCOMPARE(entries[0].Reason, std::string("unchanged"));
     QCOMPARE(entries[1].Result, kalvora::TRecordResult::Finished);
     QCOMPARE(entries[1].Reason, std::string());
+    QCOMPARE(entries[0].Hints, 0);
+    QCOMPARE(entries[1].Hints, 2);
 
     // The progress view shows it right at the first checks: by Alt+F, and by a click on the
     // level.

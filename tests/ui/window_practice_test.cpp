@@ -1,8 +1,9 @@
 // Practising in the real window: "&Aufgabe" puts a task into the term field and opens a block
 // for it in the step display; "&Prüfen" checks the block that holds the caret, selects the
-// first wrong line and says why in a message box. The check and the task generator are
-// tested through their Qt-free routines; this suite tests that the window hands the check
-// the right block, shows its verdict faithfully and keeps the level as the learner goes.
+// first wrong line and says why in a message box; "&Tipp" helps with the next step in three
+// stages. The check, the hint and the task generator are tested through their Qt-free
+// routines; this suite tests that the window hands them the right block, shows their answers
+// faithfully and keeps the level as the learner goes.
 #include <QAccessible>
 #include <QApplication>
 #include <QMessageBox>
@@ -11,11 +12,13 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextEdit>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "practice/hint.h"
 #include "practice/tasks.h"
 #include "step/plain_window.h"
 #include "ui/main_window.h"
@@ -91,6 +94,16 @@ class TWindowPracticeTest : public QObject {
     } else {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::AltModifier);
     }
+    ReadBox(box);
+  }
+
+  // Alt+T where the focus is, its box read as Check reads Prüfen's.
+  void Hint(TBox& box) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::AltModifier);
+    ReadBox(box);
+  }
+
+  void ReadBox(TBox& box) {
     QTRY_VERIFY(OpenMessageBox());
     QMessageBox* shown = OpenMessageBox();
     box = {shown->text(), shown->icon(), shown->windowTitle()};
@@ -125,6 +138,38 @@ class TWindowPracticeTest : public QObject {
 
   QString Selected() const { return form->mTerme->textCursor().selectedText(); }
 
+  // Real keys on the X server, through xdotool.
+  static bool XdoTool(const QStringList& args) {
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), args);
+    bool done = tool.waitForStarted(5000);
+    while (done && tool.state() != QProcess::NotRunning) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      tool.waitForFinished(10);
+    }
+    return done && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+  }
+  static bool XKeys(const QString& keys) { return XdoTool({QStringLiteral("key"), keys}); }
+  static bool XType(const std::string& text) {
+    return XdoTool(
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), Text(text)});
+  }
+
+  // The box is read from the window (Ctrl+C copies a message box's text on Windows only) and
+  // closed with a real Return.
+  void ReadRealBox(const QString& message, QMessageBox::Icon icon) {
+    QTRY_VERIFY(OpenMessageBox());
+    QMessageBox* box = OpenMessageBox();
+    QTRY_VERIFY(box->isActiveWindow());
+    QCOMPARE(box->windowTitle(), QStringLiteral("Kalvora"));
+    QCOMPARE(box->text(), message);
+    QCOMPARE(box->icon(), icon);
+    QVERIFY(XKeys(QStringLiteral("Return")));
+    QTRY_VERIFY(!OpenMessageBox());
+    QTRY_VERIFY(form->isActiveWindow());
+    QTRY_COMPARE(QApplication::focusWidget(), form->mTerme);
+  }
+
  private slots:
   void init() {
     form = std::make_unique<TForm1>();
@@ -154,6 +199,9 @@ class TWindowPracticeTest : public QObject {
     QTest::newRow("bPruefen") << "bPruefen" << QRect(8, 32, 81, 22) << "&Prüfen"
                               << "Prüfen"
                               << "Eigene Rechenschritte prüfen";
+    QTest::newRow("bTipp") << "bTipp" << QRect(8, 56, 81, 22) << "&Tipp"
+                           << "Tipp"
+                           << "Hilfe zum nächsten Schritt";
   }
 
   void practiceButtons() {
@@ -169,6 +217,7 @@ class TWindowPracticeTest : public QObject {
     // In the free part of the panel: clear of its bevel and of the picture below.
     QVERIFY(form->Panel3->rect().adjusted(2, 2, -2, -2).contains(geometry));
     QVERIFY(!geometry.intersects(form->Image1->geometry()));
+    QVERIFY(!geometry.intersects(form->lStufe->geometry()));
     QVERIFY(button->isVisible());
     QCOMPARE(button->text(), caption);
     QCOMPARE(button->toolTip(), hint);
@@ -541,6 +590,149 @@ class TWindowPracticeTest : public QObject {
     QVERIFY(box->screen()->availableGeometry().contains(box->frameGeometry()));
   }
 
+  void hintStages() {
+    // Alt+T three times after a wrong line: what comes next and why, its value, and the next
+    // line written below the last right line as the program's, changing none of the
+    // learner's lines.
+    using kalvora::TLineRole;
+    form->mTerme->setFocus(Qt::OtherFocusReason);
+    TypeLines({"6+7*9+10", "13*9+10"});
+    const auto expected = [this](int stage) {
+      return Text(
+          kalvora::HintAt(form->StepLines(), form->StepRoles(), 1, stage, "x", "y").Message);
+    };
+    TBox box;
+    const QString first = expected(1);
+    Hint(box);
+    QCOMPARE(box.Text, first);
+    QVERIFY2(box.Text.contains(QStringLiteral("7*9")), qPrintable(box.Text));
+    QVERIFY2(box.Text.contains(QStringLiteral("Punkt vor Strich")), qPrintable(box.Text));
+    QCOMPARE(box.Icon, QMessageBox::Information);
+    QCOMPARE(form->mTerme->extraSelections().size(), 1);
+    QCOMPARE(form->mTerme->extraSelections()[0].cursor.selectedText(), QStringLiteral("7*9"));
+    QCOMPARE(Selected(), QString());
+
+    const QString second = expected(2);
+    Hint(box);
+    QCOMPARE(box.Text, second);
+    QVERIFY2(box.Text.contains(QStringLiteral("7*9 = 63")), qPrintable(box.Text));
+    QVERIFY(form->mTerme->extraSelections().isEmpty());
+    QCOMPARE(form->StepLines(), (std::vector<std::string>{"6+7*9+10", "13*9+10"}));
+
+    const QString third = expected(3);
+    Hint(box);
+    QCOMPARE(box.Text, third);
+    QCOMPARE(form->StepLines(), (std::vector<std::string>{"6+7*9+10", "6+63+10", "", "13*9+10"}));
+    QCOMPARE(form->StepRoles(), (std::vector<TLineRole>{TLineRole::Pupil, TLineRole::Shown,
+                                                        TLineRole::Pupil, TLineRole::Pupil}));
+    QCOMPARE(form->mTerme->textCursor().blockNumber(), 2);
+    // Prüfen there judges the block with the program's line: nothing blamed.
+    Check(box);
+    QCOMPARE(box.Icon, QMessageBox::Information);
+    QCOMPARE(Selected(), QString());
+    const kalvora::TBlockCheck check =
+        kalvora::CheckBlockAt(form->StepLines(), form->StepRoles(), 2, "x", "y");
+    QCOMPARE(check.Verdicts.size(), size_t{2});
+    QVERIFY(check.Verdicts[1].Kind == kalvora::TLineKind::Shown);
+    QVERIFY(!check.FirstWrong);
+    // Ctrl+Z takes the written line back in one step.
+    QTest::keyClick(form->mTerme, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(form->StepLines(), (std::vector<std::string>{"6+7*9+10", "13*9+10"}));
+  }
+
+  void hintMarks_data() {
+    QTest::addColumn<QString>("display");  // a right line, then a wrong one
+    QTest::addColumn<QStringList>("marked");
+    QTest::newRow("one operation") << "6+7*9+10\n1" << QStringList{"7*9"};
+    QTest::newRow("two") << "2*3+4*5\n6+25" << QStringList{"2*3", "4*5"};
+    QTest::newRow("blanks and a middle dot") << "6 + 7·9 + 10\n1" << QStringList{"7·9"};
+    QTest::newRow("umlauts before the line") << "Übung: öfter\n\n6+7*9+10\n1" << QStringList{"7*9"};
+  }
+
+  void hintMarks() {
+    // The marks count bytes of the UTF-8 line; the display's characters are marked.
+    QFETCH(QString, display);
+    QFETCH(QStringList, marked);
+    form->mTerme->setPlainText(display);
+    form->mTerme->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(form->mTerme, Qt::Key_End, Qt::ControlModifier);
+    TBox box;
+    Hint(box);
+    QStringList shown;
+    for (const QTextEdit::ExtraSelection& mark : form->mTerme->extraSelections()) {
+      shown << mark.cursor.selectedText();
+      QVERIFY(mark.format.hasProperty(QTextFormat::BackgroundBrush));
+    }
+    QCOMPARE(shown, marked);
+  }
+
+  void hintMarksGo_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("stay");
+    QTest::newRow("another line edited") << "edit below" << true;
+    QTest::newRow("the marked line edited") << "edit" << false;
+    QTest::newRow("a check") << "check" << false;
+  }
+
+  void hintMarksGo() {
+    QFETCH(QString, how);
+    QFETCH(bool, stay);
+    form->mTerme->setPlainText(QStringLiteral("2*3+4*5\n6+25"));
+    form->mTerme->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(form->mTerme, Qt::Key_End, Qt::ControlModifier);
+    TBox box;
+    Hint(box);
+    QCOMPARE(form->mTerme->extraSelections().size(), 2);
+    if (how == QLatin1String("check")) {
+      Check(box);
+    } else {
+      PutCaret(how == QLatin1String("edit") ? 3 : form->mTerme->document()->characterCount() - 1);
+      Type(form->mTerme, QStringLiteral("0"));
+    }
+    QCOMPARE(form->mTerme->extraSelections().size(), stay ? 2 : 0);
+  }
+
+  void hintsAndTheLevel() {
+    // Hints of the first two stages are counted in the finished message and move nothing;
+    // a block with the next line written moves the level neither way.
+    form->TaskGenerator = TTaskGenerator(2024);
+    TTaskGenerator twin(2024);
+    form->mTerme->setFocus(Qt::OtherFocusReason);
+    SolveNextTask(twin, 1);
+    QCOMPARE(form->PracticeLevel(), 1);
+
+    // The task written again unchanged, two hints, then the right steps over that line.
+    QTest::keyClick(form->mTerme, Qt::Key_A, Qt::AltModifier);
+    const std::string task = twin.Next(1);
+    QTRY_COMPARE(form->eTerm->text(), Text(task));
+    TypeLines({task});
+    TBox box;
+    Hint(box);
+    Hint(box);
+    QCOMPARE(form->PracticeLevel(), 1);
+    QTest::keyClick(form->mTerme, Qt::Key_Home, Qt::ShiftModifier);
+    TypeLines(Solution(task));
+    Check(box);
+    QVERIFY2(box.Text.startsWith(kAllRight), qPrintable(box.Text));
+    QVERIFY2(box.Text.contains(QStringLiteral(", mit 2 Tipps) Weiter mit Stufe 2.")),
+             qPrintable(box.Text));
+    QCOMPARE(form->PracticeLevel(), 2);
+
+    // A wrong line at level 2 would take the level down; with the next line written, not.
+    QTest::keyClick(form->mTerme, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(form->mTerme, Qt::Key_A, Qt::AltModifier);
+    const std::string harder = twin.Next(2);
+    QTRY_COMPARE(form->eTerm->text(), Text(harder));
+    TypeLines({harder});
+    for (int stage = 1; stage <= 3; ++stage)
+      Hint(box);
+    QTest::keyClick(form->mTerme, Qt::Key_End, Qt::ControlModifier);
+    Check(box);
+    QCOMPARE(box.Icon, QMessageBox::Warning);
+    QVERIFY2(!box.Text.contains(QStringLiteral("Stufe")), qPrintable(box.Text));
+    QCOMPARE(form->PracticeLevel(), 2);
+  }
+
   void learnerOnARealXServer() {
     // The promise, with real keys on a real X server: a task, the learner's steps with a
     // wrong number in the last one, the message and the wrong line selected; the number
@@ -548,33 +740,10 @@ class TWindowPracticeTest : public QObject {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) QSKIP("needs an X server");
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
       QSKIP("xdotool is missing (scripts/deps.sh desktop)");
-    const auto xdotool = [](const QStringList& args) {
-      QProcess tool;
-      tool.start(QStringLiteral("xdotool"), args);
-      bool done = tool.waitForStarted(5000);
-      while (done && tool.state() != QProcess::NotRunning) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        tool.waitForFinished(10);
-      }
-      return done && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-    };
-    const auto keys = [&](const QString& keys) { return xdotool({QStringLiteral("key"), keys}); };
-    const auto type = [&](const std::string& text) {
-      return xdotool(
-          {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), Text(text)});
-    };
-    // The box is read from the window; Ctrl+C copies a message box's text on Windows only.
-    const auto readBox = [&](const QString& message, QMessageBox::Icon icon) {
-      QTRY_VERIFY(OpenMessageBox());
-      QMessageBox* box = OpenMessageBox();
-      QTRY_VERIFY(box->isActiveWindow());
-      QCOMPARE(box->windowTitle(), QStringLiteral("Kalvora"));
-      QCOMPARE(box->text(), message);
-      QCOMPARE(box->icon(), icon);
-      QVERIFY(keys(QStringLiteral("Return")));
-      QTRY_VERIFY(!OpenMessageBox());
-      QTRY_VERIFY(form->isActiveWindow());
-      QTRY_COMPARE(QApplication::focusWidget(), form->mTerme);
+    const auto keys = &XKeys;
+    const auto type = &XType;
+    const auto readBox = [this](const QString& message, QMessageBox::Icon icon) {
+      ReadRealBox(message, icon);
     };
 
     form->TaskGenerator = TTaskGenerator(99);
@@ -610,6 +779,65 @@ class TWindowPracticeTest : public QObject {
     QVERIFY(keys(QStringLiteral("alt+p")));
     readBox(kAllRight + Text(last) + QStringLiteral(" (in %1 Schritten)").arg(steps.size()),
             QMessageBox::Information);
+  }
+
+  void hintOnARealXServer() {
+    // Alt+T three times with real keys after a wrong line of a task of "&Aufgabe": the
+    // stages in order, the operations marked, the next line written as the program's and
+    // not blamed, and the box clear of the marked line.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) QSKIP("needs an X server");
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+      QSKIP("xdotool is missing (scripts/deps.sh desktop)");
+    form->TaskGenerator = TTaskGenerator(99);
+    const std::string task = TTaskGenerator(99).Next(1);
+    QVERIFY(XKeys(QStringLiteral("alt+a")));
+    QTRY_COMPARE(form->eTerm->text(), Text(task));
+    QTRY_COMPARE(QApplication::focusWidget(), form->mTerme);
+    // The task written again: a line that changes nothing is wrong.
+    QVERIFY(XType(task));
+    const std::vector<std::string> lines{task, task};
+    QTRY_COMPARE(form->StepLines(), lines);
+    const auto message = [&](int stage) {
+      return Text(kalvora::HintAt(lines, form->StepRoles(), 1, stage, "x", "y").Message);
+    };
+    const kalvora::THint hint = kalvora::HintAt(lines, form->StepRoles(), 1, 1, "x", "y");
+    QVERIFY(!hint.Next.empty());
+
+    QVERIFY(XKeys(QStringLiteral("alt+t")));
+    QTRY_VERIFY(OpenMessageBox());
+    QStringList marked;
+    for (const QTextEdit::ExtraSelection& mark : form->mTerme->extraSelections())
+      marked << mark.cursor.selectedText();
+    QStringList operations;
+    for (const std::string& operation : hint.Operations)
+      operations << Text(operation);
+    QCOMPARE(marked, operations);
+    QTest::qWait(100);
+    const QRect taskLine = LineOnScreen(0);
+    QTRY_VERIFY(!OpenMessageBox()->frameGeometry().intersects(taskLine));
+    ReadRealBox(message(1), QMessageBox::Information);
+    if (QTest::currentTestFailed()) return;
+
+    QVERIFY(XKeys(QStringLiteral("alt+t")));
+    ReadRealBox(message(2), QMessageBox::Information);
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(form->mTerme->extraSelections().isEmpty());
+
+    QVERIFY(XKeys(QStringLiteral("alt+t")));
+    ReadRealBox(message(3), QMessageBox::Information);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(form->StepLines(), (std::vector<std::string>{task, hint.Next, "", task}));
+    QCOMPARE(form->StepRoles()[1], kalvora::TLineRole::Shown);
+
+    // Checked: the learner's line is wrong against the program's, which is not blamed.
+    QVERIFY(XKeys(QStringLiteral("ctrl+End")));
+    QVERIFY(XKeys(QStringLiteral("alt+p")));
+    QTRY_VERIFY(OpenMessageBox());
+    QCOMPARE(OpenMessageBox()->icon(), QMessageBox::Warning);
+    QCOMPARE(Selected(), Text(task));
+    QCOMPARE(form->mTerme->textCursor().blockNumber(), 3);
+    QVERIFY(XKeys(QStringLiteral("Return")));
+    QTRY_VERIFY(!OpenMessageBox());
   }
 };
 

@@ -182,7 +182,7 @@ class TWindowTest : public QObject {
     QTest::newRow("Panel3") << "Panel3"
                             << "Form1" << QRect(456, 128, 97, 137) << none << none;
     QTest::newRow("Image1") << "Image1"
-                            << "Panel3" << QRect(2, 56, 93, 33) << none << none;
+                            << "Panel3" << QRect(2, 80, 93, 33) << none << none;
     QTest::newRow("eVar") << "eVar"
                           << "Form1" << QRect(96, 40, 73, 21) << "x" << none;
     QTest::newRow("eVar2") << "eVar2"
