@@ -31,6 +31,7 @@ using kalvora::TForm1;
 using kalvora::TLineRole;
 using kalvora::TWorkStore;
 using kalvora::testing::OpenMessageBox;
+using kalvora::testing::Solution;
 
 namespace {
 
@@ -50,19 +51,6 @@ QMap<QString, QByteArray> Files(const QString& folder) {
   for (const QString& name : QDir(folder).entryList(QDir::Files))
     if (name != QLatin1String("kalvora.lock")) files[name] = ReadFile(folder + '/' + name);
   return files;
-}
-
-// What "&Rechenschritt" writes back, click by click, until the term is a single integer.
-std::vector<std::string> Solution(const std::string& task) {
-  kalvora::TPlainWindow plain;
-  plain.Term = task;
-  std::vector<std::string> steps;
-  for (int click = 0; click < 100; ++click) {
-    const kalvora::TClick done = plain.Click();
-    if (done.Outcome.End != kalvora::TStepEnd::Value) break;
-    steps.push_back(done.Term);
-  }
-  return steps;
 }
 
 // A window that keeps its work in a folder, as the program's start makes it.

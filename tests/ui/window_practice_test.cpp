@@ -28,25 +28,12 @@
 using kalvora::TForm1;
 using kalvora::TTaskGenerator;
 using kalvora::testing::OpenMessageBox;
+using kalvora::testing::Solution;
 
 namespace {
 
 QString Text(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// What "&Rechenschritt" writes back into the term field, click by click, until the term is a
-// single integer: the lines a learner who gets every step right types.
-std::vector<std::string> Solution(const std::string& task) {
-  kalvora::TPlainWindow plain;
-  plain.Term = task;
-  std::vector<std::string> steps;
-  for (int click = 0; click < 100; ++click) {
-    const kalvora::TClick done = plain.Click();
-    if (done.Outcome.End != kalvora::TStepEnd::Value) break;
-    steps.push_back(done.Term);
-  }
-  return steps;
 }
 
 const QString kAllRight = QStringLiteral("Alles richtig! Ergebnis: ");

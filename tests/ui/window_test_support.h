@@ -3,6 +3,10 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <string>
+#include <vector>
+
+#include "step/plain_window.h"
 
 namespace kalvora::testing {
 
@@ -13,6 +17,20 @@ inline QMessageBox* OpenMessageBox() {
     if (box && box->isVisible()) return box;
   }
   return nullptr;
+}
+
+// What "&Rechenschritt" writes back into the term field, click by click, until the term is a
+// single integer: the lines a learner who gets every step right types.
+inline std::vector<std::string> Solution(const std::string& task) {
+  TPlainWindow plain;
+  plain.Term = task;
+  std::vector<std::string> steps;
+  for (int click = 0; click < 100; ++click) {
+    const TClick done = plain.Click();
+    if (done.Outcome.End != TStepEnd::Value) break;
+    steps.push_back(done.Term);
+  }
+  return steps;
 }
 
 }  // namespace kalvora::testing
