@@ -66,7 +66,7 @@ void Describe(const std::string& line, const TStepView& view, THint& hint) {
   }
   hint.Rule = RuleFor(view);
   if (view.FaultAt) {
-    hint.Message = texts::Fault(OperationText(view, *view.FaultAt), view.FaultMessage);
+    hint.Fault = texts::Fault(OperationText(view, *view.FaultAt), view.FaultMessage);
   } else if (!view.Ready.empty()) {
     hint.Next = view.Written;
   }
@@ -74,7 +74,7 @@ void Describe(const std::string& line, const TStepView& view, THint& hint) {
 
 std::string StageMessage(const THint& hint, int stage) {
   if (hint.Finished) return texts::kHintFinished;
-  if (!hint.Message.empty()) return hint.Message;  // a fault ahead
+  if (!hint.Fault.empty()) return hint.Fault;
   if (hint.Operations.empty()) return texts::kHintNothingToCompute;
   if (stage == 1) return texts::HintNext(hint.Operations, hint.Rule);
   if (stage == 2) return texts::HintValues(hint.Operations, hint.Values);
@@ -106,8 +106,14 @@ THint HintAt(const std::vector<std::string>& lines, const std::vector<TLineRole>
     NormaliseLine(lines[last->Line], normalised);
     hint.Term = normalised.Text;
   }
-  hint.Message = StageMessage(hint, std::clamp(stage, kFirstHintStage, kLastHintStage));
+  hint.Message = HintMessage(hint, stage);
   return hint;
+}
+
+std::string HintMessage(const THint& hint, int stage) {
+  // Without a right line the message is the check's, whatever the stage.
+  if (!hint.HasTerm) return hint.Message;
+  return StageMessage(hint, std::clamp(stage, kFirstHintStage, kLastHintStage));
 }
 
 int THintStages::Press(size_t line, const std::string& text) {

@@ -38,12 +38,17 @@ struct THint {
   std::string Rule;  // «Punkt vor Strich», «von links nach rechts», «Klammern zuerst» or ""
   std::string Next;  // the term one click writes, "" when finished or at a fault
   bool Finished = false;  // the last right line is a number
+  std::string Fault;      // the fault sentence when a ready operation cannot be computed
   std::string Message;    // the stage's text (German)
 };
 
 // The hint at stage (clamped to 1..3) for the block holding caretLine.
 THint HintAt(const std::vector<std::string>& lines, const std::vector<TLineRole>& roles,
              size_t caretLine, int stage, std::string_view var1, std::string_view var2);
+
+// The message hint gives at stage (clamped to 1..3): everything else of a hint is the same
+// at every stage, so a caller that learns the stage only from the hint need not ask again.
+std::string HintMessage(const THint& hint, int stage);
 
 // The stage of each press: one further on the same last right line, 1 on a new one.
 class THintStages {

@@ -40,4 +40,11 @@ void TPracticeLevel::Restore(TLevelState state) {
   State_ = std::move(state);
 }
 
+int TPracticeLevel::MadeAt(const std::string& task) const {
+  const auto& tasks = State_.Tasks;
+  const auto made = std::find_if(tasks.rbegin(), tasks.rend(),
+                                 [&](const auto& generated) { return generated.first == task; });
+  return made == tasks.rend() ? State_.Current : made->second;
+}
+
 }  // namespace kalvora

@@ -34,6 +34,8 @@ struct TLevelState {
 class TPracticeLevel {
  public:
   int Level() const { return State_.Current; }
+  // The level task was last generated at while it is still to be counted, else Level().
+  int MadeAt(const std::string& task) const;
   // "&Aufgabe" produced task at Level().
   void Generated(const std::string& task);
   // "&Prüfen" produced check. With the roles of the lines, only a task line of "&Aufgabe"

@@ -634,15 +634,11 @@ void TForm1::bPruefenClick() {
   if (check.Finished && hints > 0)
     check.Message = texts::Finished(check.Result, check.Steps, hints);
   // The level the task was made at, while the level still knows it.
-  int level = Level.Level();
-  for (const auto& [task, made] : Level.State().Tasks)
-    if (task == check.Task) level = made;
+  const int level = Level.MadeAt(check.Task);
   const int moved = Level.Checked(check);
   WorkChanged();
   // Only the tasks "&Aufgabe" gave are practice to record.
-  if (check.GeneratedTask || (!check.Verdicts.empty() && check.First < roles.size() &&
-                              roles[check.First] == TLineRole::Task))
-    Record(check, level, hints);
+  if (check.GeneratedTask) Record(check, level, hints);
   QString message =
       QString::fromUtf8(check.Message.data(), static_cast<qsizetype>(check.Message.size()));
   if (moved != 0) {
@@ -665,13 +661,11 @@ void TForm1::bTippClick() {
   ClearHintMarks();
   const std::vector<std::string> lines = StepLines();
   const size_t caret = CaretLine();
-  // The stage goes by the block's last right line, which a first look finds; a later stage
-  // differs from the first only in its message.
-  const std::vector<TLineRole> roles = StepRoles();
-  const THint look = HintAt(lines, roles, caret, kFirstHintStage, Var1Name(), Var2Name());
-  const int stage = look.HasTerm ? HintStages.Press(look.Line, look.Term) : kFirstHintStage;
-  const THint hint =
-      stage == kFirstHintStage ? look : HintAt(lines, roles, caret, stage, Var1Name(), Var2Name());
+  // The stage goes by the block's last right line, which the hint finds; the stages differ
+  // only in their message.
+  THint hint = HintAt(lines, StepRoles(), caret, kFirstHintStage, Var1Name(), Var2Name());
+  const int stage = hint.HasTerm ? HintStages.Press(hint.Line, hint.Term) : kFirstHintStage;
+  hint.Message = HintMessage(hint, stage);
   if (hint.First < hint.End && !hint.Finished) ++HintsUsed[{hint.First, lines[hint.First]}];
   QRect keep;
   if (hint.HasTerm) {
