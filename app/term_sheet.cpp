@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -12,6 +11,7 @@
 
 #include "app/term_commands.h"
 #include "practice/level.h"
+#include "practice/safe_write.h"
 #include "practice/sheet.h"
 #include "practice/text_lines.h"
 #include "ui/sheet_pdf.h"
@@ -39,6 +39,15 @@ int Fail(const std::string& text) {
   return kExitUsage;
 }
 
+// The file whole, or the old one left as it was.
+int WriteOutput(const std::string& path, const std::string& bytes) {
+  TWriteOptions options;
+  options.FollowLink = true;
+  if (const int error = WriteWholeFile(path, bytes, options); error != 0)
+    return Fail("cannot write " + path + ": " + std::strerror(error));
+  return kExitOk;
+}
+
 #ifdef KALVORA_SHEET_MODULE
 // The module lies at the same place relative to the program in the build tree and in the
 // installed system.
@@ -58,8 +67,9 @@ int WritePdf(const TSheet& sheet, const std::string& path) {
   const auto write = reinterpret_cast<TSheetPdfModuleEntry>(dlsym(handle, kSheetPdfModuleEntry));
   if (!write) return Fail(std::string("cannot load the PDF writer: ") + dlerror());
   std::string error;
-  if (!write(SheetLayout(sheet), path, error)) return Fail(path + ": " + error);
-  return kExitOk;
+  std::string pdf;
+  if (!write(SheetLayout(sheet), pdf, error)) return Fail(path + ": " + error);
+  return WriteOutput(path, pdf);
 }
 #else
 int WritePdf(const TSheet&, const std::string&) {
@@ -88,15 +98,7 @@ int RunSheet(const TSheetArgs& args) {
     std::cout << text << std::flush;
     return kExitOk;
   }
-  errno = 0;
-  std::ofstream out(args.Output, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) {
-    return Fail("cannot write " + args.Output +
-                (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()));
-  }
-  return kExitOk;
+  return WriteOutput(args.Output, text);
 }
 
 }  // namespace

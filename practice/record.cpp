@@ -100,6 +100,26 @@ std::optional<TRecordEntry> ParseRecordLine(std::string_view line) {
   return entry;
 }
 
+TRecordRead ReadRecordText(std::string_view data) {
+  TRecordRead read;
+  size_t start = 0;
+  while (start < data.size()) {
+    size_t end = data.find('\n', start);
+    if (end == std::string_view::npos) end = data.size();
+    std::string_view line = data.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty()) {
+      if (std::optional<TRecordEntry> entry = ParseRecordLine(line)) {
+        read.Entries.push_back(std::move(*entry));
+      } else {
+        ++read.Skipped;
+      }
+    }
+    start = end + 1;
+  }
+  return read;
+}
+
 std::string RecordCsvHeader() {
   return "time,task,level,result,reason,rule,hints,seconds";
 }

@@ -41,6 +41,14 @@ std::string RecordLine(const TRecordEntry& entry);
 // An entry from one line; nothing when the line is not such an entry.
 std::optional<TRecordEntry> ParseRecordLine(std::string_view line);
 
+// The entries of a record file's bytes. Lines that are no entry (a line cut short by a full
+// disk, a line of another program) are left out and counted; empty lines are not counted.
+struct TRecordRead {
+  std::vector<TRecordEntry> Entries;
+  size_t Skipped = 0;
+};
+TRecordRead ReadRecordText(std::string_view data);
+
 // The record as CSV: the header line and one line per entry, without the line break.
 std::string RecordCsvHeader();
 std::string RecordCsvLine(const TRecordEntry& entry);

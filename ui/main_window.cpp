@@ -27,8 +27,8 @@
 #include <QMoveEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QResource>
-#include <QSaveFile>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStringDecoder>
@@ -42,6 +42,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -409,6 +410,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), TaskGenerator(std::random_dev
   SaveTimer.setSingleShot(true);
   SaveTimer.setInterval(2000);
   connect(&SaveTimer, &QTimer::timeout, this, [this] { SaveWork(); });
+  LockTimer.setInterval(std::chrono::milliseconds(TFolderLock::kTouchEvery));
+  connect(&LockTimer, &QTimer::timeout, this, [this] {
+    if (Store) Store->TouchLock();
+  });
   connect(mTerme->document(), &QTextDocument::contentsChanged, this, &TForm1::WorkChanged);
   connect(mTerme->document(), &QTextDocument::contentsChanged, this, &TForm1::RestoreClearedRoles);
   connect(mTerme, &QPlainTextEdit::cursorPositionChanged, this, &TForm1::WorkChanged);
@@ -759,15 +764,17 @@ size_t TForm1::WriteHintLine(const THint& hint) {
   return hint.Line + 1;
 }
 
-void TForm1::SaveAsClick() {
+bool TForm1::SaveAsClick() {
   FinishRestoring();
   if (Name.isEmpty()) {
     Name = Ask.Name();
-    if (Name.isEmpty()) return;
+    if (Name.isEmpty()) return false;
     WorkChanged();
   }
   const QString path = Ask.File(true);
-  if (!path.isEmpty()) SaveDisplayTo(path);
+  if (path.isEmpty()) return false;
+  SaveDisplayTo(path);
+  return true;
 }
 
 void TForm1::OpenClick() {
@@ -785,10 +792,14 @@ void TForm1::SaveDisplayTo(const QString& path) {
                         .arg(Name, QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")))
                         .toUtf8();
   data += text.toUtf8();
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+  TWriteOptions options;
+  options.FollowLink = true;  // the file the learner chose, wherever a link leads
+  if (const int error = WriteWholeFile(
+          QFile::encodeName(path).toStdString(),
+          std::string_view(data.constData(), static_cast<size_t>(data.size())), options);
+      error != 0) {
     throw std::runtime_error(QStringLiteral("Die Datei kann nicht gespeichert werden: %1")
-                                 .arg(file.errorString())
+                                 .arg(GermanReason(error))
                                  .toStdString());
   }
 }
@@ -841,14 +852,19 @@ void TForm1::Record(const TBlockCheck& check, int level, int hints) {
   entry.Hints = hints;
   if (const auto given = TaskGiven.find(check.Task); given != TaskGiven.end())
     entry.Seconds = given->second.secsTo(now);
-  if (!Store || !Store->AppendRecord(entry)) UnsavedRecord.push_back(entry);
+  if (Store) {
+    Store->AppendRecord(entry);  // kept by the store until it is written
+  } else {
+    UnsavedRecord.push_back(entry);
+  }
 }
 
 QDialog* TForm1::ShowProgress() {
-  std::vector<TRecordEntry> entries;
-  if (Store) entries = Store->ReadRecord();
-  entries.insert(entries.end(), UnsavedRecord.begin(), UnsavedRecord.end());
-  auto* view = new TProgressView(this, Level.Level(), entries, QDate::currentDate());
+  TRecordRead record;
+  if (Store) record = Store->ReadRecord();
+  record.Entries.insert(record.Entries.end(), UnsavedRecord.begin(), UnsavedRecord.end());
+  auto* view =
+      new TProgressView(this, Level.Level(), record.Entries, QDate::currentDate(), record.Skipped);
   view->setAttribute(Qt::WA_DeleteOnClose);
   view->setWindowModality(Qt::ApplicationModal);
   connect(view, &QDialog::finished, this, [this] { activateWindow(); });
@@ -869,23 +885,32 @@ void TForm1::ShowStepMenu(const QPoint& position) {
 
 void TForm1::KeepWorkIn(TWorkStore* store) {
   Store = store;
-  if (!Store->Lock() && !QFileInfo(Store->Folder()).isDir()) {
-    ShowMessageBox(this, QMessageBox::Warning,
-                   QStringLiteral("Der Ordner für deine Arbeit lässt sich nicht anlegen:\n%1\n\n"
-                                  "Was du hier machst, wird nicht gespeichert. Mit „Speichern "
-                                  "unter…“ (Strg+S) kannst du es selbst sichern.")
-                       .arg(QDir::toNativeSeparators(Store->Folder())),
+  const QString saveYourself =
+      QStringLiteral("Mit „Speichern unter…“ (Strg+S) kannst du deine Arbeit selbst sichern.");
+  const TLockResult lock = Store->Lock();
+  if (lock.State == TLockResult::HeldHere || lock.State == TLockResult::HeldElsewhere) {
+    const QString where =
+        lock.State == TLockResult::HeldHere
+            ? QStringLiteral("Kalvora ist schon in einem anderen Fenster offen.")
+            : QStringLiteral("Kalvora ist schon auf dem Computer „%1“ mit deinem Ordner offen.")
+                  .arg(QString::fromStdString(lock.Host));
+    ShowMessageBox(this, QMessageBox::Information,
+                   QStringLiteral("%1 Was du hier machst, wird nicht gespeichert; das andere "
+                                  "Fenster behält seine Arbeit. %2")
+                       .arg(where, saveYourself),
                    "StoreBox");
     return;
   }
-  if (!Store->Lock()) {
-    ShowMessageBox(this, QMessageBox::Information,
-                   QStringLiteral("Kalvora ist schon in einem anderen Fenster offen. Was du "
-                                  "hier machst, wird nicht gespeichert; das andere Fenster "
-                                  "behält seine Arbeit. Mit „Speichern unter…“ (Strg+S) "
-                                  "kannst du selbst sichern."),
-                   "StoreBox");
-    return;
+  if (lock.State == TLockResult::Taken) {
+    LockTimer.start();
+  } else {
+    // Shown as it was kept, but nothing is written into a folder that refuses it.
+    ShowMessageBox(
+        this, QMessageBox::Warning,
+        QStringLiteral("Der Ordner für deine Arbeit kann nicht beschrieben werden:\n"
+                       "%1\n%2\n\nWas du hier machst, wird dort nicht gespeichert. %3")
+            .arg(QDir::toNativeSeparators(Store->Folder()), GermanReason(lock.Error), saveYourself),
+        "StoreBox");
   }
   QString problem;
   const TKeptWork work = Store->Load(problem);
@@ -917,18 +942,62 @@ void TForm1::WorkChanged() {
 
 bool TForm1::SaveWork() {
   SaveTimer.stop();
-  if (!Store || !Changed || !Store->Saving()) return true;
+  if (!Store || !Changed || !Store->Saving()) return SaveFailure.isEmpty();
   QString error;
   if (!Store->Save(Work(), error)) {
+    SaveFailure = error;
     if (!SaveFailureShown) {
       SaveFailureShown = true;
-      ShowErrorBox(this,
-                   QStringLiteral("Deine Arbeit kann nicht gespeichert werden: %1").arg(error));
+      ShowErrorBox(this, QStringLiteral("Deine Arbeit kann nicht gespeichert werden: %1\n\n"
+                                        "Sie bleibt in diesem Fenster. Speichere sie mit "
+                                        "Strg+S an einem anderen Ort.")
+                             .arg(error));
     }
     return false;
   }
   Changed = false;
+  SaveFailure.clear();
+  // A later failure is news again.
+  SaveFailureShown = false;
   return true;
+}
+
+bool TForm1::MayCloseUnsaved() {
+  const bool workLost = !SaveWork();
+  const size_t entries = Store ? Store->UnwrittenRecord().size() : 0;
+  const bool recordLost = Store && Store->Saving() && entries > 0;
+  if (!workLost && !recordLost) return true;
+  QStringList lost;
+  if (workLost) lost << QStringLiteral("Deine Arbeit ist nicht gespeichert: %1").arg(SaveFailure);
+  if (recordLost)
+    lost << (entries == 1
+                 ? QStringLiteral("Eine Rechnung fehlt in deinem Fortschritt.")
+                 : QStringLiteral("%1 Rechnungen fehlen in deinem Fortschritt.").arg(entries));
+  QMessageBox box(
+      QMessageBox::Warning, windowTitle(),
+      lost.join(QLatin1Char('\n')) +
+          (workLost ? QStringLiteral("\n\nSpeichere sie mit Strg+S an einem anderen Ort.")
+                    : QString()),
+      QMessageBox::NoButton, this);
+  box.setObjectName(QStringLiteral("EndeBox"));
+  QPushButton* saveAs =
+      workLost ? box.addButton(QStringLiteral("Speichern unter…"), QMessageBox::AcceptRole)
+               : nullptr;
+  QPushButton* drop =
+      box.addButton(QStringLiteral("Trotzdem beenden"), QMessageBox::DestructiveRole);
+  QPushButton* stay = box.addButton(QStringLiteral("Nicht beenden"), QMessageBox::RejectRole);
+  box.setDefaultButton(saveAs ? saveAs : stay);
+  box.setEscapeButton(stay);
+  box.exec();
+  if (box.clickedButton() == drop) return true;
+  if (saveAs && box.clickedButton() == saveAs) {
+    try {
+      return SaveAsClick();
+    } catch (const std::exception& error) {
+      ShowErrorBox(this, QString::fromUtf8(error.what()));
+    }
+  }
+  return false;
 }
 
 TKeptWork TForm1::Work() const {
@@ -1185,7 +1254,10 @@ QRect TForm1::LineOnScreen(size_t line) const {
 // --- Window events ----------------------------------------------------------------------
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  SaveWork();
+  if (!MayCloseUnsaved()) {
+    event->ignore();
+    return;
+  }
   QWidget::closeEvent(event);
 }
 

@@ -82,16 +82,18 @@ class TForm1 : public QWidget, public TStepControls {
 
   // Keeps the work in store from now on: what it holds is shown, and every change is saved
   // there at most 2 s later, and when the window closes. A store that another window holds
-  // or that cannot be read is said in a box; the window then starts empty.
+  // or that cannot be read is said in a box; the window then starts empty. A folder that
+  // cannot be written is said too; its work is shown, and nothing is saved there.
   void KeepWorkIn(TWorkStore* store);
   // Saves the work now if anything changed since the last save; false when it could not.
+  // The first failure after a good save is said in a box.
   bool SaveWork();
   // The work as it stands, and the work put back.
   TKeptWork Work() const;
   void Restore(const TKeptWork& work);
 
-  // "Speichern unter…" (Ctrl+S) and "Öffnen…" (Ctrl+O).
-  void SaveAsClick();
+  // "Speichern unter…" (Ctrl+S) and "Öffnen…" (Ctrl+O). True when the file was written.
+  bool SaveAsClick();
   void OpenClick();
   // Writes the display to a file: the comment line "# Kalvora: <Name>, <date>", then each
   // line of the display. Throws with a German message when it cannot.
@@ -222,7 +224,12 @@ class TForm1 : public QWidget, public TStepControls {
   QTimer SaveTimer;      // runs from the first change after a save
   bool Changed = false;  // since the last save
   bool SaveFailureShown = false;
+  QString SaveFailure;  // why the last save failed, "" after a good one
+  QTimer LockTimer;     // marks the data folder's lock as in use
   void WorkChanged();
+  // At the window's end: whether it may close although the work or progress is not saved
+  // (the learner saved it elsewhere, or chose to drop it).
+  bool MayCloseUnsaved();
   // What "&Löschen" last removed, with who wrote which paragraph: the text's own undo brings
   // the text back but not the block data, which is put back when the text is whole again.
   QString ClearedText;

@@ -123,7 +123,7 @@ void TDayChart::paintEvent(QPaintEvent*) {
 }
 
 TProgressView::TProgressView(QWidget* parent, int level, const std::vector<TRecordEntry>& entries,
-                             QDate today)
+                             QDate today, size_t skipped)
     : QDialog(parent) {
   setObjectName(QStringLiteral("ProgressView"));
   setWindowTitle(QStringLiteral("Fortschritt"));
@@ -145,6 +145,14 @@ TProgressView::TProgressView(QWidget* parent, int level, const std::vector<TReco
                      .arg(MistakeName(progress.Mistakes[i]))
                      .arg(progress.Mistakes[i].Count);
   }
+  if (skipped > 0)
+    summary += skipped == 1 ? QStringLiteral(
+                                  "\n\nEine Zeile deines Fortschritts ist beschädigt "
+                                  "und fehlt hier.")
+                            : QStringLiteral(
+                                  "\n\n%1 Zeilen deines Fortschritts sind beschädigt "
+                                  "und fehlen hier.")
+                                  .arg(skipped);
   Summary = new QLabel(summary, this);
   Summary->setObjectName(QStringLiteral("Summary"));
   Summary->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

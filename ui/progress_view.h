@@ -33,7 +33,9 @@ class TProgressView : public QDialog {
   Q_OBJECT
  public:
   // today: the last of the 14 days shown.
-  TProgressView(QWidget* parent, int level, const std::vector<TRecordEntry>& entries, QDate today);
+  // skipped: lines of the record that could not be read, said below the summary.
+  TProgressView(QWidget* parent, int level, const std::vector<TRecordEntry>& entries, QDate today,
+                size_t skipped = 0);
 
   QLabel* Summary;  // level, tasks, mistakes
   TDayChart* Chart;

@@ -1,5 +1,6 @@
 #include "ui/sheet_pdf.h"
 
+#include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -262,8 +263,7 @@ void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
 
 }  // namespace
 
-bool WriteSheetPdf(const std::vector<TSheetLine>& layout, const std::string& path,
-                   std::string& error) {
+bool WriteSheetPdf(const std::vector<TSheetLine>& layout, std::string& pdf, std::string& error) {
   qInstallMessageHandler(QuietMessages);
   // Fonts need a QGuiApplication. The offscreen platform needs no display; named on the
   // command line, it wins over QT_QPA_PLATFORM.
@@ -274,7 +274,10 @@ bool WriteSheetPdf(const std::vector<TSheetLine>& layout, const std::string& pat
     static char* argv[] = {name, option, platform, nullptr};
     app = std::make_unique<QGuiApplication>(argc, argv);
   }
-  QPdfWriter writer(QString::fromStdString(path));
+  // Made in memory: the caller writes the file whole or not at all.
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  QPdfWriter writer(&buffer);
   writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                    QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
                                    QPageLayout::Millimeter));
@@ -296,12 +299,13 @@ bool WriteSheetPdf(const std::vector<TSheetLine>& layout, const std::string& pat
     error = "cannot write the file";
     return false;
   }
+  pdf.assign(buffer.data().constData(), static_cast<size_t>(buffer.data().size()));
   return true;
 }
 
 extern "C" __attribute__((visibility("default"))) bool kalvora_write_sheet_pdf(
-    const std::vector<TSheetLine>& layout, const std::string& path, std::string& error) {
-  return WriteSheetPdf(layout, path, error);
+    const std::vector<TSheetLine>& layout, std::string& pdf, std::string& error) {
+  return WriteSheetPdf(layout, pdf, error);
 }
 
 }  // namespace kalvora

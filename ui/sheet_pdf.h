@@ -10,15 +10,13 @@
 
 namespace kalvora {
 
-// Draws layout into a PDF at path. Lines too wide for the page are wrapped, never cut.
-// False with the reason in error (for kalvora-term's standard error) when the file cannot
-// be written.
-bool WriteSheetPdf(const std::vector<TSheetLine>& layout, const std::string& path,
-                   std::string& error);
+// Draws layout into the bytes of a PDF. Lines too wide for the page are wrapped, never cut.
+// False with the reason in error (for kalvora-term's standard error) when it cannot.
+bool WriteSheetPdf(const std::vector<TSheetLine>& layout, std::string& pdf, std::string& error);
 
 // The module's one exported function: WriteSheetPdf under this name.
 inline constexpr const char* kSheetPdfModuleEntry = "kalvora_write_sheet_pdf";
-using TSheetPdfModuleEntry = bool (*)(const std::vector<TSheetLine>& layout,
-                                      const std::string& path, std::string& error);
+using TSheetPdfModuleEntry = bool (*)(const std::vector<TSheetLine>& layout, std::string& pdf,
+                                      std::string& error);
 
 }  // namespace kalvora

@@ -7,8 +7,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <memory>
@@ -97,7 +99,31 @@ QByteArray BytesOf(const TKeptWork& work) {
 
 }  // namespace
 
-TWorkStore::TWorkStore(QString folder) : Folder_(std::move(folder)) {}
+QString GermanReason(int error) {
+  switch (error) {
+    case ENOSPC:
+      return QStringLiteral("Auf dem Datenträger ist kein Platz mehr frei.");
+    case EDQUOT:
+      return QStringLiteral("Dein Speicherplatz ist voll.");
+    case EACCES:
+    case EPERM:
+      return QStringLiteral("Du darfst hier nicht schreiben.");
+    case EROFS:
+      return QStringLiteral("Der Datenträger ist schreibgeschützt.");
+    case ENOENT:
+      return QStringLiteral("Den Ordner gibt es nicht.");
+    case ENOTDIR:
+      return QStringLiteral("Das ist kein Ordner, sondern eine Datei.");
+    case EIO:
+      return QStringLiteral("Der Datenträger meldet einen Fehler.");
+    default:
+      return QString::fromLocal8Bit(std::strerror(error));
+  }
+}
+
+TWorkStore::TWorkStore(QString folder)
+    : Folder_(std::move(folder)),
+      Lock_((Folder_ + QStringLiteral("/kalvora.lock")).toStdString()) {}
 
 TWorkStore::~TWorkStore() = default;
 
@@ -117,15 +143,14 @@ QString TWorkStore::RecordFile() const {
   return Folder_ + QStringLiteral("/record.jsonl");
 }
 
-bool TWorkStore::Lock() {
-  if (Locked) return true;
-  if (Folder_.isEmpty() || !QDir().mkpath(Folder_)) return false;
-  LockFile = std::make_unique<QLockFile>(Folder_ + QStringLiteral("/kalvora.lock"));
-  // Only a lock whose program has ended is stale, however long the other window has been
-  // open.
-  LockFile->setStaleLockTime(0);
-  Locked = LockFile->tryLock(0);
-  return Locked;
+TLockResult TWorkStore::Lock() {
+  if (Folder_.isEmpty()) return {TLockResult::NotWritable, {}, ENOENT};
+  const bool before = Lock_.Held();
+  const TLockResult result = Lock_.Take();
+  // Only the holder may: another window's save may be under way.
+  if (!before && result.State == TLockResult::Taken)
+    RemoveLeftoverTemporaries(WorkFile().toStdString());
+  return result;
 }
 
 TKeptWork TWorkStore::Load(QString& problem) {
@@ -180,7 +205,7 @@ QString TWorkStore::SetAside(const QString& why) {
   if (QFile::rename(WorkFile(), aside)) {
     return QStringLiteral(
                "Deine gespeicherte Arbeit konnte nicht gelesen werden. %1\n\n"
-               "Die Datei ist aufgehoben unter:\n%2\n\nDas Fenster beginnt leer.")
+               "Die Datei wurde gesichert unter:\n%2\n\nDas Fenster beginnt leer.")
         .arg(why, QDir::toNativeSeparators(aside));
   }
   Refused = true;
@@ -197,37 +222,41 @@ bool TWorkStore::Save(const TKeptWork& work, QString& error) {
     error = QStringLiteral("Dieses Fenster speichert nicht.");
     return false;
   }
-  QSaveFile file(WorkFile());
-  if (!file.open(QIODevice::WriteOnly) || file.write(BytesOf(work)) < 0 || !file.commit()) {
-    error = file.errorString();
+  TWriteOptions options;
+  options.NewFileMode = 0600;
+  options.Write = WriteCall;
+  const QByteArray bytes = BytesOf(work);
+  if (const int failure = WriteWholeFile(
+          QFile::encodeName(WorkFile()).toStdString(),
+          std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), options);
+      failure != 0) {
+    error = GermanReason(failure);
     return false;
   }
   return true;
 }
 
 bool TWorkStore::AppendRecord(const TRecordEntry& entry) {
+  Unwritten.push_back(entry);
   if (!Saving()) return false;
-  QFile file(RecordFile());
-  const QByteArray line = QByteArray::fromStdString(RecordLine(entry)) + '\n';
-  return file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered) &&
-         file.write(line) == line.size();
+  const std::string path = QFile::encodeName(RecordFile()).toStdString();
+  size_t written = 0;
+  while (written < Unwritten.size() &&
+         AppendWholeLine(path, RecordLine(Unwritten[written]), 0600, WriteCall) == 0)
+    ++written;
+  Unwritten.erase(Unwritten.begin(), Unwritten.begin() + static_cast<ptrdiff_t>(written));
+  return Unwritten.empty();
 }
 
-std::vector<TRecordEntry> TWorkStore::ReadRecord() const {
-  std::vector<TRecordEntry> entries;
+TRecordRead TWorkStore::ReadRecord() const {
+  TRecordRead read;
   QFile file(RecordFile());
-  if (!file.open(QIODevice::ReadOnly)) return entries;
-  const QByteArray data = file.readAll();
-  qsizetype start = 0;
-  while (start < data.size()) {
-    qsizetype end = data.indexOf('\n', start);
-    if (end < 0) end = data.size();
-    if (std::optional<TRecordEntry> entry = ParseRecordLine(
-            std::string_view(data.constData() + start, static_cast<size_t>(end - start))))
-      entries.push_back(std::move(*entry));
-    start = end + 1;
+  if (file.open(QIODevice::ReadOnly)) {
+    const QByteArray data = file.readAll();
+    read = ReadRecordText(std::string_view(data.constData(), static_cast<size_t>(data.size())));
   }
-  return entries;
+  read.Entries.insert(read.Entries.end(), Unwritten.begin(), Unwritten.end());
+  return read;
 }
 
 }  // namespace kalvora

@@ -3,7 +3,7 @@
 // (KALVORA_DATA_DIR, else the user's application data folder), beside the practice record.
 //
 //   TWorkStore store(TWorkStore::DefaultFolder());
-//   if (!store.Lock()) ...;             // another window keeps its work here: save nothing
+//   if (store.Lock().State != TLockResult::Taken) ...;  // read the work, save nothing
 //   QString problem;
 //   TKeptWork work = store.Load(problem);  // problem: a box's text, the file moved aside
 //   ...
@@ -11,7 +11,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QLockFile>
 #include <QString>
 
 #include <memory>
@@ -19,8 +18,10 @@
 #include <vector>
 
 #include "practice/check.h"
+#include "practice/folder_lock.h"
 #include "practice/level.h"
 #include "practice/record.h"
+#include "practice/safe_write.h"
 
 namespace kalvora {
 
@@ -59,11 +60,13 @@ class TWorkStore {
   QString WorkFile() const;
   QString RecordFile() const;
 
-  // Claims the folder for this program; false when another running Kalvora holds it, or the
-  // folder cannot be made. Without the claim Save refuses, so that two windows never write
-  // over each other's work.
-  bool Lock();
-  bool Saving() const { return Locked && !Refused; }
+  // Claims the folder for this program (making it when missing), and removes what an
+  // interrupted save left there. Without the claim Save refuses, so that two windows never
+  // write over each other's work; the kept work can still be loaded and shown.
+  TLockResult Lock();
+  bool Saving() const { return Lock_.Held() && !Refused; }
+  // Marks the claim as still in use; call it every TFolderLock::kTouchEvery.
+  void TouchLock() const { Lock_.Touch(); }
 
   // The kept work; empty when there is none. A file that cannot be read (damaged, not
   // readable, or of a later format) is moved aside under a name with the date and time, and
@@ -74,20 +77,31 @@ class TWorkStore {
   // returns the box's text.
   QString SetAside(const QString& why);
 
-  // Writes work atomically: the old file stays whole until the new one is complete.
-  // Returns false with a German reason when it cannot.
+  // Writes work atomically: the old file stays whole until the new one is complete, and a
+  // symbolic link in its place is replaced, not written through. Returns false with a
+  // German reason when it cannot.
   bool Save(const TKeptWork& work, QString& error);
 
-  // Adds an entry at the end of the practice record, as one write.
+  // Adds an entry at the end of the practice record, as one whole line. Entries that could
+  // not be written are kept and written first at the next call; false while any is left.
   bool AppendRecord(const TRecordEntry& entry);
-  // The record's entries; damaged lines are left out.
-  std::vector<TRecordEntry> ReadRecord() const;
+  const std::vector<TRecordEntry>& UnwrittenRecord() const { return Unwritten; }
+  // The record's entries, with those not yet written at the end; damaged lines are left
+  // out and counted.
+  TRecordRead ReadRecord() const;
+
+  // How the files reach the disk; tests put a disk that runs full here.
+  void SetWriteCall(TWriteCall call) { WriteCall = std::move(call); }
 
  private:
   QString Folder_;
-  std::unique_ptr<QLockFile> LockFile;
-  bool Locked = false;
+  TFolderLock Lock_;
   bool Refused = false;  // the damaged file could not be moved aside
+  std::vector<TRecordEntry> Unwritten;
+  TWriteCall WriteCall;
 };
+
+// The system's error number in words for a box.
+QString GermanReason(int error);
 
 }  // namespace kalvora

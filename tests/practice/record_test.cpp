@@ -62,6 +62,17 @@ TEST(Record, DamagedLinesAreNoEntries) {
     EXPECT_FALSE(ParseRecordLine(line)) << line;
 }
 
+TEST(Record, AFileWithDamagedLinesCountsThem) {
+  const std::string good =
+      "{\"time\":\"t\",\"task\":\"1+2\",\"level\":1,\"result\":\"open\",\"hints\":0}";
+  // A half line left by a full disk, a Windows line end, empty lines, no last line feed.
+  const TRecordRead read =
+      ReadRecordText(good + "\n{\"time\":\"t\",\"ta\n\n" + good + "\r\n\r\nkaputt\n" + good);
+  EXPECT_EQ(read.Entries.size(), 3u);
+  EXPECT_EQ(read.Skipped, 2u);
+  EXPECT_EQ(ReadRecordText("").Skipped, 0u);
+}
+
 TEST(Record, Csv) {
   EXPECT_EQ(RecordCsvHeader(), "time,task,level,result,reason,rule,hints,seconds");
   TRecordEntry entry =

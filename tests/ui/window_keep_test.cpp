@@ -158,7 +158,7 @@ class TWindowKeepTest : public QObject {
     work.Level.Tasks = {{"1+2", 3}};
     {
       TWorkStore store(Folder());
-      QVERIFY(store.Lock());
+      QCOMPARE(store.Lock().State, kalvora::TLockResult::Taken);
       QString error;
       QVERIFY2(store.Save(work, error), qPrintable(error));
     }
@@ -194,7 +194,7 @@ class TWindowKeepTest : public QObject {
     work.Caret = static_cast<int>(text.size()) - 3;
     {
       TWorkStore store(Folder());
-      QVERIFY(store.Lock());
+      QCOMPARE(store.Lock().State, kalvora::TLockResult::Taken);
       QString error;
       QVERIFY(store.Save(work, error));
     }
@@ -233,7 +233,7 @@ class TWindowKeepTest : public QObject {
     work.Level.Current = 3;
     {
       TWorkStore store(Folder());
-      QVERIFY(store.Lock());
+      QCOMPARE(store.Lock().State, kalvora::TLockResult::Taken);
       QString error;
       QVERIFY(store.Save(work, error));
     }
