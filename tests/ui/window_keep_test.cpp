@@ -1,6 +1,12 @@
 // The learner's work kept: across starts in the data folder (a window closed and a new one
 // opened on the same folder is what the next start sees), undoable Löschen, and the display
 // saved to and opened from a file. Every test has a fresh data folder of its own.
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDate>
 #include <QDir>
@@ -15,11 +21,13 @@
 #include <QTextBlock>
 #include <QTimer>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "practice/record.h"
+#include "practice/safe_write.h"
 #include "practice/tasks.h"
 #include "step/plain_window.h"
 #include "ui/main_window.h"
@@ -53,6 +61,18 @@ QMap<QString, QByteArray> Files(const QString& folder) {
   return files;
 }
 
+// Makes folder read-only for this process: by its permissions, or for root (whom they do not
+// stop) by a read-only bind mount in a mount namespace of this test's own.
+bool MakeReadOnly(const QString& folder) {
+  const QByteArray path = QFile::encodeName(folder);
+  if (geteuid() != 0) return ::chmod(path.constData(), 0555) == 0;
+  static const bool own = ::unshare(CLONE_NEWNS) == 0 &&
+                          ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  return own && ::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) == 0 &&
+         ::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) ==
+             0;
+}
+
 // A window that keeps its work in a folder, as the program's start makes it.
 struct TStart {
   std::unique_ptr<TWorkStore> Store;
@@ -68,6 +88,36 @@ struct TStart {
     Store.reset();
   }
 };
+
+// A disk with room for `room` bytes more; then every write fails as a full disk's does.
+kalvora::TWriteCall DiskWithRoom(size_t room) {
+  auto left = std::make_shared<size_t>(room);
+  return [left](int fd, const void* data, size_t size) -> ssize_t {
+    if (*left == 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    const ssize_t n = ::write(fd, data, std::min(size, *left));
+    if (n > 0) *left -= static_cast<size_t>(n);
+    return n;
+  };
+}
+
+// Clicks the button of that caption in the box the window's end asks with, once it shows;
+// the caption it had in text.
+void AnswerEndeBox(const QString& button, QString* text) {
+  QTimer::singleShot(50, [button, text] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(widget);
+      if (!box || !box->isVisible() || box->objectName() != QLatin1String("EndeBox")) continue;
+      *text = box->text();
+      for (QAbstractButton* choice : box->buttons())
+        if (choice->text() == button) choice->click();
+      return;
+    }
+    AnswerEndeBox(button, text);
+  });
+}
 
 // The box the window opened, read and closed.
 QString TakeBox() {
@@ -103,6 +153,7 @@ class TWindowKeepTest : public QObject {
   void cleanup() {
     while (OpenMessageBox())
       TakeBox();
+    ::umount2(QFile::encodeName(Folder()).constData(), MNT_DETACH);  // of a read-only folder
     data.reset();
   }
 
@@ -340,10 +391,213 @@ class TWindowKeepTest : public QObject {
     QVERIFY(WriteFile(Folder(), "kein Ordner"));
     TStart start(Folder());
     const QString box = TakeBox();
-    QVERIFY2(box.contains(QStringLiteral("lässt sich nicht anlegen")), qPrintable(box));
+    QVERIFY2(box.contains(QStringLiteral("kann nicht beschrieben werden")), qPrintable(box));
     Type(start.Form->mTerme, QStringLiteral("1+2"));
     start.Form->close();
     QCOMPARE(ReadFile(Folder()), QByteArray("kein Ordner"));
+  }
+
+  void fullDiskKeepsTheOldWork() {
+    TStart start(Folder());
+    TForm1& form = *start.Form;
+    Type(form.mTerme, QStringLiteral("alte Arbeit"));
+    QVERIFY(form.SaveWork());
+    const QByteArray old = ReadFile(start.Store->WorkFile());
+    // A megabyte pasted, and a disk with room for 57,344 bytes of it.
+    start.Store->SetWriteCall(DiskWithRoom(57'344));
+    form.mTerme->insertPlainText(QStringLiteral("\n") + QString(1'000'000, QLatin1Char('7')));
+    QVERIFY(!form.SaveWork());
+    const QString box = TakeBox();
+    QVERIFY2(box.contains(QStringLiteral("kein Platz")) && box.contains(QStringLiteral("Strg+S")),
+             qPrintable(box));
+    QCOMPARE(ReadFile(start.Store->WorkFile()), old);
+    QCOMPARE(Files(Folder()).keys(), QStringList{QStringLiteral("work.kalvora")});
+    // Said once, not at every save; the work stays in the window.
+    Type(form.mTerme, QStringLiteral("8"));
+    QVERIFY(!form.SaveWork());
+    QVERIFY(!OpenMessageBox());
+    QVERIFY(form.mTerme->toPlainText().endsWith(QStringLiteral("78")));
+    // Room again: saved, and a later failure is said again.
+    start.Store->SetWriteCall({});
+    Type(form.mTerme, QStringLiteral("9"));
+    QVERIFY(form.SaveWork());
+    QVERIFY(ReadFile(start.Store->WorkFile()).contains("789"));
+    start.Store->SetWriteCall(DiskWithRoom(0));
+    Type(form.mTerme, QStringLiteral("0"));
+    QVERIFY(!form.SaveWork());
+    QVERIFY(!TakeBox().isEmpty());
+  }
+
+  void fullDiskAtEnde_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("stay") << QStringLiteral("Nicht beenden") << false;
+    QTest::newRow("drop the work") << QStringLiteral("Trotzdem beenden") << true;
+    QTest::newRow("save it elsewhere") << QStringLiteral("Speichern unter…") << true;
+  }
+
+  void fullDiskAtEnde() {
+    QFETCH(QString, answer);
+    QFETCH(bool, closed);
+    TStart start(Folder());
+    TForm1& form = *start.Form;
+    Type(form.mTerme, QStringLiteral("2*3+4*5"));
+    QVERIFY(form.SaveWork());
+    const QByteArray old = ReadFile(start.Store->WorkFile());
+    start.Store->SetWriteCall(DiskWithRoom(10));
+    QTest::keyClick(form.mTerme, Qt::Key_Return);
+    Type(form.mTerme, QStringLiteral("6+20"));
+    const QString elsewhere = data->filePath(QStringLiteral("gerettet.txt"));
+    form.Ask.Name = [] { return QStringLiteral("Anna"); };
+    form.Ask.File = [&](bool) { return elsewhere; };
+    QString asked;
+    AnswerEndeBox(answer, &asked);
+    form.EndeClick();
+    QTRY_VERIFY(!asked.isEmpty());
+    QVERIFY2(asked.contains(QStringLiteral(
+                 "nicht gespeichert: Auf dem Datenträger ist kein Platz mehr frei.")) &&
+                 asked.endsWith(QStringLiteral("Speichere sie mit Strg+S an einem anderen Ort.")),
+             qPrintable(asked));
+    QCOMPARE(form.isVisible(), !closed);
+    QCOMPARE(ReadFile(start.Store->WorkFile()), old);
+    if (answer.startsWith(QStringLiteral("Speichern")))
+      QVERIFY(ReadFile(elsewhere).endsWith("2*3+4*5\n6+20"));
+    // The first failure's box, which the end does not wait for.
+    TakeBox();
+    start.Store->SetWriteCall({});
+  }
+
+  void recordEntriesKeptUntilTheyCanBeWritten() {
+    TStart start(Folder());
+    TForm1& form = *start.Form;
+    const auto check = [&](const QString& line) {
+      form.bAufgabe->click();
+      QTest::keyClick(form.mTerme, Qt::Key_Return);
+      Type(form.mTerme, line);
+      form.bPruefen->click();
+      TakeBox();
+    };
+    form.TaskGenerator = kalvora::TTaskGenerator(41);
+    // The disk full after half a line: nothing of the entry is in the file.
+    QVERIFY(QDir().mkpath(Folder()));
+    start.Store->SetWriteCall(DiskWithRoom(20));
+    check(QStringLiteral("0"));
+    QCOMPARE(ReadFile(start.Store->RecordFile()), QByteArray());
+    QCOMPARE(start.Store->UnwrittenRecord().size(), size_t{1});
+    // Still counted in the progress.
+    QCOMPARE(start.Store->ReadRecord().Entries.size(), size_t{1});
+    // Room again: the kept entry first, then the new one, each a whole line.
+    start.Store->SetWriteCall({});
+    check(QStringLiteral("0"));
+    const QList<QByteArray> lines = ReadFile(start.Store->RecordFile()).split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(kalvora::ParseRecordLine(lines[0].toStdString()));
+    QVERIFY(kalvora::ParseRecordLine(lines[1].toStdString()));
+    QVERIFY(start.Store->UnwrittenRecord().empty());
+    // An entry that cannot be written at the end is said before the window goes.
+    start.Store->SetWriteCall(DiskWithRoom(0));
+    check(QStringLiteral("0"));
+    form.SaveWork();
+    TakeBox();
+    QString asked;
+    AnswerEndeBox(QStringLiteral("Trotzdem beenden"), &asked);
+    form.EndeClick();
+    QTRY_VERIFY(!asked.isEmpty());
+    QVERIFY2(asked.contains(QStringLiteral("Eine Rechnung fehlt in deinem Fortschritt.")),
+             qPrintable(asked));
+    QVERIFY(!form.isVisible());
+    start.Store->SetWriteCall({});
+  }
+
+  void damagedRecordLinesAreCountedInTheProgress() {
+    QVERIFY(QDir().mkpath(Folder()));
+    const QByteArray entry =
+        "{\"time\":\"2026-12-01T10:00:00+01:00\",\"task\":\"1+2\",\"level\":1,"
+        "\"result\":\"finished\",\"hints\":0}\n";
+    QVERIFY(WriteFile(Folder() + QStringLiteral("/record.jsonl"),
+                      entry + "{\"time\":\"2026-12\n" + entry + "kaputt\n"));
+    TStart start(Folder());
+    QDialog* view = start.Form->ShowProgress();
+    const QString summary = static_cast<kalvora::TProgressView*>(view)->Summary->text();
+    QVERIFY2(summary.contains(QStringLiteral("2 Zeilen deines Fortschritts sind beschädigt")),
+             qPrintable(summary));
+    view->close();
+  }
+
+  void locksLeftBehindAndLocksInUse_data() {
+    QTest::addColumn<QByteArray>("lock");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("empty") << QByteArray() << "";
+    QTest::newRow("damaged") << QByteArray("\x01kaputt") << "";
+    QTest::newRow("of an older program") << QByteArray("4242\nkalvora\nraum-12-pc\n") << "";
+    QTest::newRow("a window on another computer")
+        << QByteArray("Kalvora lock\n4242\n123\nboot\nraum-12-pc\n")
+        << "auf dem Computer „raum-12-pc“";
+  }
+
+  void locksLeftBehindAndLocksInUse() {
+    QFETCH(QByteArray, lock);
+    QFETCH(QString, box);
+    QVERIFY(QDir().mkpath(Folder()));
+    QVERIFY(WriteFile(Folder() + QStringLiteral("/work.kalvora"),
+                      "Kalvora work 1\n{\"text\":4,\"roles\":0,\"caret\":0,\"level\":{"
+                      "\"current\":1,\"row\":0,\"tasks\":[]},\"name\":\"\"}\n1+2\n"));
+    QVERIFY(WriteFile(Folder() + QStringLiteral("/kalvora.lock"), lock));
+    TStart start(Folder());
+    const QString said = TakeBox();
+    if (box.isEmpty()) {
+      // Taken over: the kept work is shown and saved as usual.
+      QVERIFY2(said.isEmpty(), qPrintable(said));
+      QCOMPARE(start.Form->StepLines(), std::vector<std::string>{"1+2"});
+      QVERIFY(start.Store->Saving());
+      return;
+    }
+    QVERIFY2(said.contains(box) && said.contains(QStringLiteral("Strg+S")), qPrintable(said));
+    QVERIFY(!start.Store->Saving());
+    QCOMPARE(ReadFile(Folder() + QStringLiteral("/kalvora.lock")), lock);
+  }
+
+  void leftoversAndLinksInTheFolder() {
+    QVERIFY(QDir().mkpath(Folder()));
+    // A save killed before its rename, and a work file that is a link to somewhere else.
+    QVERIFY(WriteFile(Folder() + QStringLiteral("/work.kalvora.aB3dE9"), QByteArray(1000, 'x')));
+    const QString target = data->filePath(QStringLiteral("fremd.txt"));
+    QVERIFY(WriteFile(target, "fremd"));
+    QVERIFY(QFile::link(target, Folder() + QStringLiteral("/work.kalvora")));
+    TStart start(Folder());
+    TakeBox();  // the link's text is no kept work: set aside
+    QVERIFY(!QFileInfo::exists(Folder() + QStringLiteral("/work.kalvora.aB3dE9")));
+    Type(start.Form->mTerme, QStringLiteral("3*4"));
+    QVERIFY(start.Form->SaveWork());
+    QCOMPARE(ReadFile(target), QByteArray("fremd"));
+    QVERIFY(!QFileInfo(start.Store->WorkFile()).isSymLink());
+    QVERIFY(ReadFile(start.Store->WorkFile()).contains("3*4"));
+  }
+
+  void folderThatCannotBeWritten() {
+    QVERIFY(QDir().mkpath(Folder()));
+    QVERIFY(WriteFile(Folder() + QStringLiteral("/work.kalvora"),
+                      "Kalvora work 1\n{\"text\":4,\"roles\":0,\"caret\":0,\"level\":{"
+                      "\"current\":1,\"row\":0,\"tasks\":[]},\"name\":\"\"}\n1+2\n"));
+    const QMap<QString, QByteArray> before = Files(Folder());
+    if (!MakeReadOnly(Folder())) QSKIP("no way to make a folder read-only here");
+    {
+      TStart start(Folder());
+      const QString box = TakeBox();
+      QVERIFY2(box.contains(QStringLiteral("kann nicht beschrieben werden")) &&
+                   box.contains(QDir::toNativeSeparators(Folder())) &&
+                   box.contains(QStringLiteral("Strg+S")),
+               qPrintable(box));
+      // The kept work is shown; nothing is written.
+      QCOMPARE(start.Form->StepLines(), std::vector<std::string>{"1+2"});
+      QVERIFY(!start.Store->Saving());
+      QTest::keyClick(start.Form->mTerme, Qt::Key_Return);
+      Type(start.Form->mTerme, QStringLiteral("3"));
+      start.Form->close();
+      QVERIFY(!start.Form->isVisible());
+    }
+    QCOMPARE(Files(Folder()), before);
+    QVERIFY(!QFileInfo::exists(Folder() + QStringLiteral("/kalvora.lock")));
   }
 
   void contextMenuSavesAndOpens() {
