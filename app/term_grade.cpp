@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/term_commands.h"
-#include "practice/grade.h"
-#include "practice/text_lines.h"
+#include "teacher/grade.h"
+#include "check/text_lines.h"
 
 namespace kalvora {
 

@@ -12,9 +12,9 @@
 #include "app/term_commands.h"
 #include "practice/level.h"
 #include "practice/safe_write.h"
-#include "practice/sheet.h"
-#include "practice/text_lines.h"
-#include "ui/sheet_pdf.h"
+#include "teacher/sheet.h"
+#include "check/text_lines.h"
+#include "print/sheet_pdf.h"
 
 namespace kalvora {
 

@@ -19,7 +19,7 @@
 
 #include "bench/bench_terms.h"
 #include "engine/term_engine.h"
-#include "practice/check.h"
+#include "check/check.h"
 #include "practice/hint.h"
 #include "step/calc_step.h"
 

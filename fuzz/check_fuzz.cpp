@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "practice/check.h"
+#include "check/check.h"
 #include "practice/hint.h"
 #include "step/plain_window.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "practice/grade.h"
-#include "practice/text_lines.h"
+#include "teacher/grade.h"
+#include "check/text_lines.h"
 
 using namespace kalvora;
 

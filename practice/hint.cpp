@@ -4,9 +4,9 @@
 
 #include "engine/char_class.h"
 #include "engine/term_engine.h"
-#include "practice/check_messages.h"
-#include "practice/check_terms.h"
-#include "practice/check_text.h"
+#include "check/check_messages.h"
+#include "check/check_terms.h"
+#include "check/check_text.h"
 
 namespace kalvora {
 

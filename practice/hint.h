@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "practice/check.h"
+#include "check/check.h"
 
 namespace kalvora {
 

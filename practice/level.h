@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "practice/check.h"
+#include "check/check.h"
 
 namespace kalvora {
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <tuple>
 
-#include "practice/text_lines.h"
+#include "check/text_lines.h"
 
 namespace kalvora {
 

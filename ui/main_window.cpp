@@ -53,12 +53,12 @@
 #include <string_view>
 #include <utility>
 
-#include "practice/check_messages.h"
-#include "practice/text_lines.h"
+#include "check/check_messages.h"
+#include "check/text_lines.h"
 #include "ui/progress_view.h"
 
 #ifdef KALVORA_PRINT_MODULE
-#include "ui/printer_channel.h"
+#include "print/printer_channel.h"
 #endif
 
 // The resources live in a static library; naming their initialiser keeps the linker

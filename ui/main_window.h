@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "engine/term_engine.h"
-#include "practice/check.h"
+#include "check/check.h"
 #include "practice/hint.h"
 #include "practice/tasks.h"
 #include "step/calc_step.h"

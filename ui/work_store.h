@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "practice/check.h"
+#include "check/check.h"
 #include "practice/folder_lock.h"
 #include "practice/level.h"
 #include "practice/record.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/term_engine.h"
-#include "practice/check_messages.h"
+#include "check/check_messages.h"
 #include "practice/hint.h"
 #include "step/calc_step.h"
 #include "worked_blocks.h"

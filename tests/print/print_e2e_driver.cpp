@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "ui/main_window.h"
-#include "ui/printer_channel.h"
+#include "print/printer_channel.h"
 
 namespace {
 

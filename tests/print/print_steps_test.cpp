@@ -1,4 +1,4 @@
-#include "ui/print_steps.h"
+#include "print/print_steps.h"
 
 #include <gtest/gtest.h>
 

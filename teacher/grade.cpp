@@ -1,10 +1,10 @@
-#include "practice/grade.h"
+#include "teacher/grade.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "engine/compiler.h"
-#include "practice/text_lines.h"
+#include "check/text_lines.h"
 
 namespace kalvora {
 

@@ -1,4 +1,4 @@
-#include "practice/check_messages.h"
+#include "check/check_messages.h"
 
 #include <array>
 #include <string>

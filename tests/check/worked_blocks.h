@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "practice/check.h"
+#include "check/check.h"
 
 namespace kalvora::testing {
 

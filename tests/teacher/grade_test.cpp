@@ -1,5 +1,5 @@
 // Grading a class: blocks matched to the sheet's tasks, the rows' statuses and the CSV.
-#include "practice/grade.h"
+#include "teacher/grade.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "practice/sheet.h"
+#include "teacher/sheet.h"
 
 #include <optional>
 #include <utility>

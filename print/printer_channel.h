@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/print_steps.h"
+#include "print/print_steps.h"
 
 namespace kalvora {
 

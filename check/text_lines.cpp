@@ -1,4 +1,4 @@
-#include "practice/text_lines.h"
+#include "check/text_lines.h"
 
 #include <cstdint>
 #include <iterator>

@@ -1,14 +1,14 @@
 // Worksheets: the tasks of `task`, the key of `steps`, the text sheet and the page layout.
-#include "practice/sheet.h"
+#include "teacher/sheet.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "practice/grade.h"
+#include "teacher/grade.h"
 #include "practice/tasks.h"
-#include "practice/text_lines.h"
+#include "check/text_lines.h"
 
 namespace kalvora {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "practice/sheet_layout.h"
+#include "teacher/sheet_layout.h"
 #include "step/plain_window.h"
 
 namespace kalvora {

@@ -1,4 +1,4 @@
-#include "ui/printer_channel.h"
+#include "print/printer_channel.h"
 
 #include <algorithm>
 #include <type_traits>

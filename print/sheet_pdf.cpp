@@ -1,4 +1,4 @@
-#include "ui/sheet_pdf.h"
+#include "print/sheet_pdf.h"
 
 #include <QBuffer>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "practice/check_terms.h"
+#include "check/check_terms.h"
 
 #include <algorithm>
 #include <limits>

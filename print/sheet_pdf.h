@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "practice/sheet_layout.h"
+#include "teacher/sheet_layout.h"
 
 namespace kalvora {
 

@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "practice/check.h"
+#include "check/check.h"
 
 namespace kalvora {
 

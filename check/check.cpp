@@ -16,7 +16,7 @@
 //   9. L is C with ready operations replaced by numbers, one wrong: value.
 //  10. L has P's value: order.
 //  11. Otherwise: changed.
-#include "practice/check.h"
+#include "check/check.h"
 
 #include <algorithm>
 #include <array>
@@ -28,9 +28,9 @@
 #include "engine/char_class.h"
 #include "engine/operators.h"
 #include "engine/term_engine.h"
-#include "practice/check_messages.h"
-#include "practice/check_terms.h"
-#include "practice/check_text.h"
+#include "check/check_messages.h"
+#include "check/check_terms.h"
+#include "check/check_text.h"
 #include "step/calc_step.h"
 
 namespace kalvora {
