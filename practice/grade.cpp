@@ -1,6 +1,7 @@
 #include "practice/grade.h"
 
 #include <algorithm>
+#include <deque>
 #include <utility>
 
 #include "engine/compiler.h"
@@ -166,8 +167,10 @@ TPupilGrade TGrader::Grade(TLineReader& reader, const std::string& fileName, boo
   grade.File = fileName;
   std::optional<std::string> name;
 
-  std::vector<std::vector<TGradeRow>> answers(Tasks.size());
-  std::vector<TGradeRow> strays;
+  // A row for each block, the file's largest part in memory: queues, which neither grow by
+  // doubling nor hold a row once it has moved on to grade.Rows.
+  std::vector<std::deque<TGradeRow>> answers(Tasks.size());
+  std::deque<TGradeRow> strays;
   std::map<std::string, size_t> taken;  // TaskKey -> blocks matched so far
   // The block being read: its task line (nullopt when it is too long to be read, and so on
   // no sheet), the row so far, its lines so far.
@@ -232,19 +235,24 @@ TPupilGrade TGrader::Grade(TLineReader& reader, const std::string& fileName, boo
   if (inBlock) endBlock();
   grade.Pupil = name ? *name : AsUtf8(FileNameOnly(fileName));
 
+  size_t rows = strays.size();
   for (size_t index = 0; index < Tasks.size(); ++index) {
     if (answers[index].empty()) {
-      TGradeRow row;
-      row.Number = index + 1;
-      row.Task = Tasks[index];
-      row.Status = TGradeStatus::Missing;
-      answers[index].push_back(std::move(row));
+      TGradeRow& missing = answers[index].emplace_back();
+      missing.Number = index + 1;
+      missing.Task = Tasks[index];
+      missing.Status = TGradeStatus::Missing;
     }
-    for (TGradeRow& row : answers[index])
-      grade.Rows.push_back(std::move(row));
+    rows += answers[index].size();
   }
-  for (TGradeRow& row : strays)
-    grade.Rows.push_back(std::move(row));
+  grade.Rows.reserve(rows);
+  const auto moveOn = [&grade](std::deque<TGradeRow>& queue) {
+    for (; !queue.empty(); queue.pop_front())
+      grade.Rows.push_back(std::move(queue.front()));
+  };
+  for (std::deque<TGradeRow>& queue : answers)
+    moveOn(queue);
+  moveOn(strays);
   for (const TGradeRow& row : grade.Rows) {
     ++grade.Counts[static_cast<size_t>(row.Status)];
     if (row.WrongLine != 0) ++grade.Mistakes[row.Reason];
