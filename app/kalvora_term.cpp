@@ -320,7 +320,7 @@ int main(int argc, char** argv) {
       "A term or line that begins with \"-\" follows \"--\", as in: kalvora-term run -- -2*3\n"
       "Exit status: 0 all terms fine (check: no line wrong; hint: always), 1 a term had an\n"
       "error (check: a line is wrong), 2 bad arguments (sheet, grade: also a file that cannot\n"
-      "be written or read).\n" +
+      "be written or read; check -, hint -: standard input that cannot be read).\n" +
           ErrorKinds(),
       "kalvora-term"};
   app.set_version_flag("--version", "kalvora-term " KALVORA_VERSION);
