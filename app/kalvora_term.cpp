@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <functional>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -12,12 +13,13 @@
 #include <vector>
 
 #include "app/term_commands.h"
+#include "app/term_input.h"
 #include "app/term_record.h"
 #include "engine/term_engine.h"
 #include "check/check.h"
 #include "teacher/grade.h"
-#include "teacher/sheet.h"
 #include "practice/hint.h"
+#include "teacher/sheet.h"
 #include "practice/tasks.h"
 #include "check/text_lines.h"
 #include "step/calc_step.h"
@@ -31,6 +33,13 @@ using namespace kalvora;
 constexpr int kExitOk = 0;
 constexpr int kExitTermError = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitUnreadable = 2;
+
+int Unreadable(const std::string& name, const std::string& reason) {
+  std::cout.flush();
+  std::cerr << "kalvora-term: cannot read " << name << ": " << reason << '\n';
+  return kExitUnreadable;
+}
 
 // A JSON string carries the bytes of a text: valid UTF-8 as it is, anything else byte for
 // byte as the code points U+0000 to U+00FF.
@@ -142,46 +151,91 @@ int PrintTasks(int level, int count, std::optional<uint64_t> seed) {
   return kExitOk;
 }
 
-// One block's verdicts: {"verdicts": [...], "finished": ..., "result": ...}.
-Json BlockJson(const TBlockCheck& check) {
-  Json verdicts = Json::array();
-  for (size_t i = 0; i < check.Verdicts.size(); ++i) {
-    const TLineVerdict& v = check.Verdicts[i];
-    Json line = {{"line", i + 1}, {"kind", KindName(v.Kind)}};
-    if (v.Kind == TLineKind::Wrong) {
-      line["reason"] = ReasonName(v.Reason);
-      line["message"] = Text(v.Message);
-      if (v.Reason == TWrongReason::Value) {
-        line["operation"] = Text(v.Operation);
-        line["expected"] = v.Expected;
-        line["given"] = v.Given;
-      }
-      if (v.Reason == TWrongReason::Order && !v.Rule.empty()) {
-        line["operation"] = Text(v.Operation);
-        line["rule"] = Text(v.Rule);
-      }
-    }
-    verdicts.push_back(line);
-  }
-  return {{"verdicts", verdicts},
-          {"finished", check.Finished},
-          {"result", check.Finished ? Json(check.Result) : Json(nullptr)}};
+// The next line of the input, false at its end; throws TReadError.
+using TNextLine = std::function<bool(TInputLine&)>;
+
+// The lines given as arguments.
+TNextLine ArgumentLines(const std::vector<std::string>& lines) {
+  return [&lines, i = size_t{0}](TInputLine& line) mutable {
+    if (i == lines.size()) return false;
+    line.Text = lines[i++];
+    line.Length = line.Text.size();
+    return true;
+  };
 }
 
-// Checks every block of lines (blank lines separate them) and prints one object per block.
-int CheckBlocks(const std::vector<std::string>& lines) {
+// Hands each block of lines (blank lines separate them) to begin, take for each of its lines
+// and end, as the lines come; comment lines are skipped where they stand. An input that
+// cannot be read further ends its last block there, and the error goes on to the caller.
+void ForEachBlock(const TNextLine& next, bool comments, const std::function<void()>& begin,
+                  const std::function<void(const TInputLine&)>& take,
+                  const std::function<void()>& end) {
+  TInputLine line;
+  bool inBlock = false;
+  try {
+    while (next(line)) {
+      if (comments && IsCommentLine(line.Text)) continue;
+      if (IsBlankLine(line.Text)) {
+        if (inBlock) end();
+        inBlock = false;
+        continue;
+      }
+      if (!inBlock) begin();
+      inBlock = true;
+      take(line);
+    }
+  } catch (const TReadError&) {
+    if (inBlock) end();
+    throw;
+  }
+  if (inBlock) end();
+}
+
+// One line's verdict: {"line": number, "kind": ..., and for a wrong line "reason", ...}.
+Json VerdictJson(const TLineVerdict& v, size_t number) {
+  Json line = {{"line", number}, {"kind", KindName(v.Kind)}};
+  if (v.Kind == TLineKind::Wrong) {
+    line["reason"] = ReasonName(v.Reason);
+    line["message"] = Text(v.Message);
+    if (v.Reason == TWrongReason::Value) {
+      line["operation"] = Text(v.Operation);
+      line["expected"] = v.Expected;
+      line["given"] = v.Given;
+    }
+    if (v.Reason == TWrongReason::Order && !v.Rule.empty()) {
+      line["operation"] = Text(v.Operation);
+      line["rule"] = Text(v.Rule);
+    }
+  }
+  return line;
+}
+
+// Checks every block and prints one object per block, {"verdicts": [...], "finished": ...,
+// "result": ...}, each verdict as soon as its line is judged: a block without end is
+// answered as it goes, in bounded memory.
+int CheckBlocks(const TNextLine& next, bool comments) {
   TStepChecker checker;
   int status = kExitOk;
-  for (size_t i = 0; i < lines.size();) {
-    if (IsBlankLine(lines[i])) {
-      ++i;
-      continue;
-    }
-    const TBlockCheck check = checker.CheckBlockAt(lines, i, "x", "y");
-    std::cout << BlockJson(check).dump() << '\n';
-    if (check.FirstWrong) status = kExitTermError;
-    i = check.First + check.Verdicts.size();
-  }
+  size_t number = 0;
+  ForEachBlock(
+      next, comments,
+      [&] {
+        checker.StartBlock("x", "y");
+        number = 0;
+        std::cout << "{\"verdicts\":[";
+      },
+      [&](const TInputLine& line) {
+        const TLineVerdict& verdict = checker.NextLine(line.Text, line.Length);
+        if (number > 0) std::cout << ',';
+        std::cout << VerdictJson(verdict, ++number).dump();
+      },
+      [&] {
+        const TBlockCheck check = checker.EndBlock();
+        std::cout << "],\"finished\":" << Json(check.Finished).dump()
+                  << ",\"result\":" << (check.Finished ? Json(check.Result) : Json(nullptr)).dump()
+                  << "}\n";
+        if (check.FirstWrong) status = kExitTermError;
+      });
   std::cout.flush();
   return status;
 }
@@ -205,23 +259,32 @@ Json HintJson(const THint& hint) {
 }
 
 // A hint for every block of lines, one object per block.
-int HintBlocks(const std::vector<std::string>& lines, int stage) {
-  for (size_t i = 0; i < lines.size();) {
-    if (IsBlankLine(lines[i])) {
-      ++i;
-      continue;
-    }
-    const THint hint = HintAt(lines, {}, i, stage, "x", "y");
-    std::cout << HintJson(hint).dump() << '\n';
-    i = std::max(hint.End, i + 1);
-  }
+int HintBlocks(const TNextLine& next, bool comments, int stage) {
+  TStepChecker checker;
+  ForEachBlock(
+      next, comments, [&] { checker.StartBlock("x", "y"); },
+      [&](const TInputLine& line) { checker.NextLine(line.Text, line.Length); },
+      [&] {
+        const TBlockCheck check = checker.EndBlock();
+        std::cout << HintJson(HintOf(checker, check, stage)).dump() << '\n';
+      });
   std::cout.flush();
   return kExitOk;
 }
 
-// Standard input's lines for check: a byte-order mark and Windows line ends do not count.
-std::vector<std::string> StandardInputLines() {
-  return SplitLines(ReadAll(std::cin));
+// Runs blocks (CheckBlocks or HintBlocks) on the lines given, or with "-" on standard input's
+// lines as they come (a byte-order mark and Windows line ends do not count, and comment lines
+// are dropped before blocks are found); status 2 when standard input cannot be read.
+int OnBlocks(const std::vector<std::string>& lines,
+             const std::function<int(const TNextLine&, bool)>& blocks) {
+  if (lines != std::vector<std::string>{"-"}) return blocks(ArgumentLines(lines), false);
+  TInputFile input = TInputFile::StandardInput();
+  try {
+    TLineReader reader(input.Source(true));
+    return blocks([&reader](TInputLine& line) { return reader.Next(line); }, true);
+  } catch (const TReadError& e) {
+    return Unreadable(input.Name(), e.what());
+  }
 }
 
 // The help's list of the error kinds that compile and run report by number.
@@ -257,7 +320,7 @@ int main(int argc, char** argv) {
       "A term or line that begins with \"-\" follows \"--\", as in: kalvora-term run -- -2*3\n"
       "Exit status: 0 all terms fine (check: no line wrong; hint: always), 1 a term had an\n"
       "error (check: a line is wrong), 2 bad arguments (sheet, grade: also a file that cannot\n"
-      "be written or read).\n" +
+      "be written or read; check -, hint -: standard input that cannot be read).\n" +
           ErrorKinds(),
       "kalvora-term"};
   app.set_version_flag("--version", "kalvora-term " KALVORA_VERSION);
@@ -363,19 +426,14 @@ int main(int argc, char** argv) {
                       seedOption->count() ? std::optional<uint64_t>(seed) : std::nullopt);
   }
   if (hint->parsed()) {
-    return HintBlocks(hintLines == std::vector<std::string>{"-"}
-                          ? WithoutComments(StandardInputLines())
-                          : hintLines,
-                      stage);
+    return OnBlocks(hintLines, [stage](const TNextLine& next, bool comments) {
+      return HintBlocks(next, comments, stage);
+    });
   }
   if (record->parsed()) {
     return PrintRecord(csv, dataFolder);
   }
-  if (check->parsed()) {
-    // Comment lines (a name at the top of a block) are dropped before blocks are found.
-    return CheckBlocks(
-        lines == std::vector<std::string>{"-"} ? WithoutComments(StandardInputLines()) : lines);
-  }
+  if (check->parsed()) return OnBlocks(lines, CheckBlocks);
   if (sheet.Command->parsed()) return sheet.Run();
   if (grade.Command->parsed()) return grade.Run();
   bool first = true;

@@ -1,10 +1,4 @@
 // kalvora-term grade: a class's saved work against the tasks of a sheet, as CSV or JSON.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -12,6 +6,7 @@
 #include <vector>
 
 #include "app/term_commands.h"
+#include "app/term_input.h"
 #include "teacher/grade.h"
 #include "check/text_lines.h"
 
@@ -30,32 +25,6 @@ struct TGradeArgs {
   bool Summary = false;
   bool Json = false;
 };
-
-// Every byte of the file at path; false with the system's reason in error.
-bool ReadFile(const std::string& path, std::string& data, std::string& error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  data.clear();
-  struct stat info {};
-  if (fstat(fd, &info) == 0 && info.st_size > 0) data.reserve(static_cast<size_t>(info.st_size));
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      error = std::strerror(errno);
-      close(fd);
-      return false;
-    }
-    data.append(buffer, static_cast<size_t>(got));
-  }
-  close(fd);
-  return true;
-}
 
 int Unreadable(const std::string& path, const std::string& error) {
   std::cerr << "kalvora-term: cannot read " << path << ": " << error << '\n';
@@ -95,10 +64,37 @@ Json ClassJson(const std::vector<TPupilGrade>& pupils) {
   return {{"class", {{"pupils", pupils.size()}, {"counts", counts}, {"mistakes", mistakes}}}};
 }
 
+// A pupil's file graded as it is read; false with the system's reason in error.
+bool GradeFile(TGrader& grader, const std::string& path, TPupilGrade& pupil, std::string& error) {
+  TInputFile file(path);
+  if (!file.IsOpen()) {
+    error = file.Error();
+    return false;
+  }
+  try {
+    // Whether a file is UTF-8 as a whole is known only once it is read: a regular file is
+    // read twice, a pipe's lines are taken each as it is.
+    const bool latin1 = !KnownUtf8(file);
+    TLineReader reader(file.Source());
+    pupil = grader.Grade(reader, path, latin1);
+    return true;
+  } catch (const TReadError& e) {
+    error = e.what();
+    return false;
+  }
+}
+
 int RunGrade(const TGradeArgs& args) {
-  std::string data, error;
-  if (!ReadFile(args.Sheet, data, error)) return Unreadable(args.Sheet, error);
-  TGrader grader(SheetTasks(FileLines(data)));
+  std::string error;
+  TInputFile sheet(args.Sheet);
+  if (!sheet.IsOpen()) return Unreadable(args.Sheet, sheet.Error());
+  std::vector<std::string> sheetLines;
+  try {
+    sheetLines = ReadTextLines(sheet);
+  } catch (const TReadError& e) {
+    return Unreadable(args.Sheet, e.what());
+  }
+  TGrader grader(SheetTasks(sheetLines));
   if (grader.TaskCount() == 0)
     std::cerr << "kalvora-term: " << args.Sheet << " holds no task: every block is not-on-sheet\n";
 
@@ -107,11 +103,11 @@ int RunGrade(const TGradeArgs& args) {
   std::vector<TPupilGrade> pupils;
   if (!args.Json) std::cout << kGradeCsvHeader << '\n';
   for (const std::string& file : args.Files) {
-    if (!ReadFile(file, data, error)) {
+    TPupilGrade pupil;
+    if (!GradeFile(grader, file, pupil, error)) {
       status = Unreadable(file, error);
       continue;
     }
-    TPupilGrade pupil = grader.Grade(data, file);
     if (args.Json) {
       std::cout << PupilJson(pupil).dump() << '\n';
     } else {

@@ -3,6 +3,7 @@
 // StripNumberBrackets(BracketFirstNegative(P)); its ready operations are the ones that click
 // computes, and W is what the click writes back into the term field. The first rule that
 // applies decides:
+//   0. L cannot be read: longer than kLongestLine, too-long; holding a NUL byte, not-a-term.
 //   1. P is done (its canonical form is a number): L written as that number in decimal
 //      (digits with only "-", "(" and ")" around them) is a rewrite, anything else after-end.
 //   2. A ready operation of C faults: fault.
@@ -24,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/char_class.h"
 #include "engine/operators.h"
@@ -31,6 +33,7 @@
 #include "check/check_messages.h"
 #include "check/check_terms.h"
 #include "check/check_text.h"
+#include "check/text_lines.h"
 #include "step/calc_step.h"
 
 namespace kalvora {
@@ -53,6 +56,8 @@ struct TTerm {
   TStepView View;
   TTree Tree;  // C's compiled tree, its ready operations marked
   TTree WrittenCanonical;
+
+  std::string Typed;  // of a stream's line judged right: the line as typed
 };
 
 // The memory one check reuses from line to line.
@@ -252,17 +257,6 @@ std::string FaultMessage(const TTerm& term) {
 
 }  // namespace
 
-// The previous term and the line being judged trade places, so that neither is copied.
-struct TStepChecker::TMemory {
-  std::array<TTerm, 2> Terms;
-  TScratch Scratch;
-  const TTerm* Last = nullptr;  // the last check's last right term, on LastLine
-  size_t LastLine = 0;
-};
-
-TStepChecker::TStepChecker() : Memory(std::make_unique<TMemory>()) {}
-TStepChecker::~TStepChecker() = default;
-
 namespace {
 
 // Where a block stands while its lines are read.
@@ -271,11 +265,36 @@ struct TReading {
   TTerm* Line = nullptr;
   size_t PreviousLine = 0;
   bool TaskDone = false;
+  std::string WrongMessage;  // the first wrong line's
 };
+
+}  // namespace
+
+// The previous term and the line being judged trade places, so that neither is copied.
+struct TStepChecker::TMemory {
+  std::array<TTerm, 2> Terms;
+  TScratch Scratch;
+  const TTerm* Last = nullptr;  // the last check's last right term, on LastLine
+  size_t LastLine = 0;
+  std::string_view LastTyped;
+
+  // The block being read as a stream.
+  std::string Var1;
+  std::string Var2;
+  TReading Reading;
+  TBlockCheck Block;
+  TLineVerdict Verdict;
+  size_t Lines = 0;
+};
+
+TStepChecker::TStepChecker() : Memory(std::make_unique<TMemory>()) {}
+TStepChecker::~TStepChecker() = default;
+
+namespace {
 
 // Normalises and compiles line into r.Line; false when it does not compile, with the
 // compiler's error in s.Compiled.
-bool ReadLine(const std::string& line, std::string_view var1, std::string_view var2, TScratch& s,
+bool ReadLine(std::string_view line, std::string_view var1, std::string_view var2, TScratch& s,
               TTerm& term) {
   NormaliseLine(line, s.Line);
   term.Text = s.Line.Text;
@@ -285,15 +304,25 @@ bool ReadLine(const std::string& line, std::string_view var1, std::string_view v
   return true;
 }
 
-TLineVerdict NotATerm(const std::string& line, const TScratch& s) {
+TLineVerdict NotATerm(std::string_view line, const TScratch& s) {
   return Wrong(
       TWrongReason::NotATerm,
       texts::NotATerm(TypedPosition(line, s.Line, s.Compiled.ErrorPos), s.Compiled.ErrorKind));
 }
 
+// Rule 0: a line of length bytes (text may hold only its start) that is not read as a term.
+// The compiler ends a term at a NUL byte, so a line holding one would be judged by what
+// stands before it, and the rest of it silently dropped.
+std::optional<TLineVerdict> Unreadable(std::string_view text, uint64_t length) {
+  if (length > kLongestLine) return Wrong(TWrongReason::TooLong, texts::kTooLong);
+  const size_t nul = text.find('\0');
+  if (nul == std::string_view::npos) return std::nullopt;
+  return Wrong(TWrongReason::NotATerm, texts::StrayCharacter(CharacterPosition(text, nul)));
+}
+
 // The first line of a block. A task that the step takes for a single integer is one, even
 // where the compiler would refuse it («+20»): the step is done with it at once.
-TLineVerdict JudgeTask(const std::string& line, bool compiles, TScratch& s, TTerm& term) {
+TLineVerdict JudgeTask(std::string_view line, bool compiles, TScratch& s, TTerm& term) {
   if (!compiles) {
     int32_t value = 0;
     if (!IsSingleInteger(RecordedTerm(term.Text), value)) return NotATerm(line, s);
@@ -305,7 +334,7 @@ TLineVerdict JudgeTask(const std::string& line, bool compiles, TScratch& s, TTer
 }
 
 // A line of the learner's after the term p.
-TLineVerdict JudgeLine(const std::string& line, const TTerm& p, bool compiles, TScratch& s,
+TLineVerdict JudgeLine(std::string_view line, const TTerm& p, bool compiles, TScratch& s,
                        const TTerm& term) {
   if (p.Done) return JudgeAfterEnd(p, term, compiles);
   if (p.View.FaultAt) return Wrong(TWrongReason::Fault, FaultMessage(p));
@@ -313,14 +342,62 @@ TLineVerdict JudgeLine(const std::string& line, const TTerm& p, bool compiles, T
   return JudgeTerm(p, term, s);
 }
 
+// Judges the block's next line, line i of the display, into v (fresh). length is the whole
+// line's, more than text holds of a line too long to read. keepTyped: the block is read as a
+// stream, whose lines are gone once judged.
+void JudgeNext(std::string_view text, uint64_t length, TLineRole role, size_t i, bool keepTyped,
+               std::string_view var1, std::string_view var2, TScratch& s,
+               std::array<TTerm, 2>& terms, TReading& r, TBlockCheck& check, TLineVerdict& v) {
+  if (IsBlankLine(text)) {
+    v.Kind = TLineKind::Blank;
+    return;
+  }
+  if (check.FirstWrong) return;  // unchecked
+  if (IsRemark(text)) {
+    v.Kind = TLineKind::Remark;
+    return;
+  }
+  const std::optional<TLineVerdict> unreadable = Unreadable(text, length);
+  const bool compiles = !unreadable && ReadLine(text, var1, var2, s, *r.Line);
+  const bool shown = r.Previous && role == TLineRole::Shown;
+  if (shown) {
+    // The program's own line: not judged, but the next line is judged against it.
+    v.Kind = TLineKind::Shown;
+    check.Shown = true;
+    if (!compiles) return;
+  } else if (unreadable) {
+    v = *unreadable;
+    if (!r.Previous) check.GeneratedTask = role == TLineRole::Task;
+  } else if (!r.Previous) {
+    v = JudgeTask(text, compiles, s, *r.Line);
+    check.Task = r.Line->Text;
+    check.GeneratedTask = role == TLineRole::Task;
+    r.TaskDone = v.Kind == TLineKind::Task && r.Line->Done;
+  } else {
+    v = JudgeLine(text, *r.Previous, compiles, s, *r.Line);
+  }
+  if (v.Kind == TLineKind::Wrong) {
+    check.FirstWrong = i;
+    r.WrongMessage = v.Message;
+    return;
+  }
+  if (v.Kind == TLineKind::Step || v.Kind == TLineKind::Partial) ++check.Steps;
+  Prepare(*r.Line, var1, var2, s);
+  if (keepTyped) r.Line->Typed.assign(text);
+  r.PreviousLine = i;
+  std::swap(r.Previous, r.Line);
+  if (!r.Line) r.Line = &terms[1];
+}
+
 // The message box's text once every line is read.
-void Summarise(const TTerm* last, bool taskDone, TBlockCheck& check) {
+void Summarise(const TReading& r, TBlockCheck& check) {
+  const TTerm* last = r.Previous;
   if (check.FirstWrong) {
     check.Warning = true;
-    check.Message = check.Verdicts[*check.FirstWrong - check.First].Message;
+    check.Message = r.WrongMessage;
   } else if (!last) {
     check.Message = texts::kNothingToCheck;
-  } else if (taskDone) {
+  } else if (r.TaskDone) {
     check.Message = texts::NothingToCompute(std::to_string(last->Number));
   } else if (last->Done) {
     check.Finished = true;
@@ -342,8 +419,8 @@ std::optional<size_t> TStepChecker::CheckLines(const std::vector<std::string>& l
                                                const std::vector<TLineRole>& roles, size_t first,
                                                size_t end, std::string_view var1,
                                                std::string_view var2, TBlockCheck& check) {
-  TScratch& s = Memory->Scratch;
-  TReading r{nullptr, &Memory->Terms[0]};
+  TReading r;
+  r.Line = &Memory->Terms[0];
   std::optional<size_t> finishedAt;
   for (size_t i = first; i < end; ++i) {
     if (IsBlankLine(lines[i]) && check.GeneratedTask && !check.FirstWrong && !r.TaskDone &&
@@ -351,51 +428,52 @@ std::optional<size_t> TStepChecker::CheckLines(const std::vector<std::string>& l
       finishedAt = i;
       break;
     }
-    TLineVerdict& v = check.Verdicts.emplace_back();
-    if (IsBlankLine(lines[i])) {
-      v.Kind = TLineKind::Blank;
-      continue;
-    }
-    if (check.FirstWrong) continue;  // unchecked
-    if (IsRemark(lines[i])) {
-      v.Kind = TLineKind::Remark;
-      continue;
-    }
-    const bool compiles = ReadLine(lines[i], var1, var2, s, *r.Line);
-    const bool shown = r.Previous && RoleOf(roles, i) == TLineRole::Shown;
-    if (shown) {
-      // The program's own line: not judged, but the next line is judged against it.
-      v.Kind = TLineKind::Shown;
-      check.Shown = true;
-      if (!compiles) continue;
-    } else if (!r.Previous) {
-      v = JudgeTask(lines[i], compiles, s, *r.Line);
-      check.Task = r.Line->Text;
-      check.GeneratedTask = RoleOf(roles, i) == TLineRole::Task;
-      r.TaskDone = v.Kind == TLineKind::Task && r.Line->Done;
-    } else {
-      v = JudgeLine(lines[i], *r.Previous, compiles, s, *r.Line);
-    }
-    if (v.Kind == TLineKind::Wrong) {
-      check.FirstWrong = i;
-      continue;
-    }
-    if (v.Kind == TLineKind::Step || v.Kind == TLineKind::Partial) ++check.Steps;
-    Prepare(*r.Line, var1, var2, s);
-    r.PreviousLine = i;
-    std::swap(r.Previous, r.Line);
-    if (!r.Line) r.Line = &Memory->Terms[1];
+    JudgeNext(lines[i], lines[i].size(), RoleOf(roles, i), i, false, var1, var2, Memory->Scratch,
+              Memory->Terms, r, check, check.Verdicts.emplace_back());
   }
-  Summarise(r.Previous, r.TaskDone, check);
+  Summarise(r, check);
   Memory->Last = r.Previous;
   Memory->LastLine = r.PreviousLine;
+  Memory->LastTyped = r.Previous ? std::string_view(lines[r.PreviousLine]) : std::string_view();
   return finishedAt;
+}
+
+void TStepChecker::StartBlock(std::string_view var1, std::string_view var2) {
+  TMemory& m = *Memory;
+  m.Var1 = var1;
+  m.Var2 = var2;
+  m.Reading.Previous = nullptr;
+  m.Reading.Line = &m.Terms[0];
+  m.Reading.PreviousLine = 0;
+  m.Reading.TaskDone = false;
+  m.Reading.WrongMessage.clear();
+  m.Block = {};
+  m.Lines = 0;
+  m.Last = nullptr;
+}
+
+const TLineVerdict& TStepChecker::NextLine(std::string_view text, uint64_t length) {
+  TMemory& m = *Memory;
+  m.Verdict = {};
+  JudgeNext(text, length, TLineRole::Pupil, m.Lines++, true, m.Var1, m.Var2, m.Scratch, m.Terms,
+            m.Reading, m.Block, m.Verdict);
+  return m.Verdict;
+}
+
+TBlockCheck TStepChecker::EndBlock() {
+  TMemory& m = *Memory;
+  Summarise(m.Reading, m.Block);
+  m.Last = m.Reading.Previous;
+  m.LastLine = m.Reading.PreviousLine;
+  m.LastTyped = m.Last ? std::string_view(m.Last->Typed) : std::string_view();
+  return std::exchange(m.Block, {});
 }
 
 std::optional<TStepChecker::TLastTerm> TStepChecker::LastTerm() const {
   if (!Memory->Last) return std::nullopt;
   const TTerm& last = *Memory->Last;
-  return TLastTerm{Memory->LastLine, last.Done, last.Done ? nullptr : &last.View};
+  return TLastTerm{Memory->LastLine, Memory->LastTyped, last.Done,
+                   last.Done ? nullptr : &last.View};
 }
 
 const char* KindName(TLineKind kind) {
@@ -405,8 +483,8 @@ const char* KindName(TLineKind kind) {
 }
 
 const char* ReasonName(TWrongReason reason) {
-  static constexpr std::array<const char*, 8> kNames = {
-      "", "not-a-term", "unchanged", "value", "fault", "after-end", "order", "changed"};
+  static constexpr std::array<const char*, 9> kNames = {
+      "", "not-a-term", "unchanged", "value", "fault", "after-end", "order", "changed", "too-long"};
   return kNames[static_cast<size_t>(reason)];
 }
 

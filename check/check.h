@@ -13,7 +13,14 @@
 // lines inside it skipped. Its first line is the task; every later line of the learner's
 // is judged against the nearest term above it (the task, a line judged right or a line the
 // program wrote), with the ready operations that one click of the step button computes on
-// that term. The rules are numbered in check.cpp.
+// that term. The rules are numbered in check.cpp. A line longer than kLongestLine
+// (text_lines.h) is not read at all, and a line holding a NUL byte is no term: the compiler
+// would stop reading at the byte and judge what stands before it.
+//
+// kalvora-term reads its blocks as a stream, a line at a time, and keeps no line it need not:
+//   checker.StartBlock("x", "y");
+//   for each line of the block: const TLineVerdict& v = checker.NextLine(text, length);
+//   const TBlockCheck check = checker.EndBlock();  // the block's result, without Verdicts
 #pragma once
 
 #include <cstddef>
@@ -55,6 +62,7 @@ enum class TWrongReason : uint8_t {
   AfterEnd,   // the previous term is already a single integer
   Order,      // same value, but an operation was computed before it was ready
   Changed,    // the term's value changed
+  TooLong,    // longer than kLongestLine: not read
 };
 
 struct TLineVerdict {
@@ -120,11 +128,22 @@ class TStepChecker {
                            const std::vector<TLineRole>& roles, size_t caretLine,
                            std::string_view var1, std::string_view var2);
 
+  // The same check of a block of the learner's lines without roles, fed a line at a time:
+  // memory for one line and the term above it, however long the block. length is the
+  // line's whole length in bytes, more than text holds of a line that is too long to read.
+  // NextLine's verdict is valid until the next call; EndBlock's result has no Verdicts,
+  // First 0 and FirstWrong counted from 0 within the block.
+  void StartBlock(std::string_view var1, std::string_view var2);
+  const TLineVerdict& NextLine(std::string_view text, uint64_t length);
+  TBlockCheck EndBlock();
+
   // After a check, the block's last right term: the one a further line would be judged
-  // against. Its display line, whether it is a number, and what one click does with it
-  // (nullptr when it is a number). Valid until the next check.
+  // against. Its display line, the line as typed, whether it is a number, and what one
+  // click does with it (nullptr when it is a number). Valid until the next check, and Typed
+  // while the lines checked are (after a check of a stream, until the next one).
   struct TLastTerm {
     size_t Line = 0;
+    std::string_view Typed;
     bool Done = false;
     const TStepView* View = nullptr;
   };

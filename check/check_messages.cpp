@@ -28,6 +28,8 @@ const std::string kNothingToCheck =
     "in diese Zeilen und klicke auf " +
     Quoted("Prüfen") + ".";
 
+const std::string kTooLong = "Diese Zeile ist zu lang.";
+
 std::string Fault(std::string_view operation, std::string_view engineMessage) {
   return "Die Aufgabe lässt sich nicht fertig rechnen: " + std::string(operation) + " ergibt " +
          Quoted(engineMessage) + ".";
@@ -50,10 +52,15 @@ std::string NotATerm(int64_t position, TCompileError kind) {
     case TCompileError::BadConstant:
       return at + "ist" + place + "eine Zahl zu groß.";
     case TCompileError::CodeFull:
-      return "Diese Zeile ist zu lang.";
+      return kTooLong;
     default:
-      return at + "steht" + place + "ein Zeichen, das hier nicht stehen kann.";
+      return StrayCharacter(position);
   }
+}
+
+std::string StrayCharacter(int64_t position) {
+  return "In dieser Zeile steht an Stelle " + std::to_string(position) +
+         " ein Zeichen, das hier nicht stehen kann.";
 }
 
 std::string Value(std::string_view operation, int64_t given) {

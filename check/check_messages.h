@@ -18,6 +18,7 @@ extern const std::string kOrderUnnamed;
 extern const std::string kChanged;
 extern const std::string kRightSoFar;
 extern const std::string kNothingToCheck;
+extern const std::string kTooLong;  // a line longer than the check reads
 
 // The rule that kept an operation from being ready.
 enum class TRule { LeftToRight, PointBeforeLine };
@@ -28,6 +29,8 @@ const char* RuleName(TRule rule);
 std::string Fault(std::string_view operation, std::string_view engineMessage);
 // A line that is no term, told by what is wrong at position (counted in the line as typed).
 std::string NotATerm(int64_t position, TCompileError kind);
+// A character at position that can stand nowhere in a term.
+std::string StrayCharacter(int64_t position);
 std::string Value(std::string_view operation, int64_t given);
 std::string Order(std::string_view operation, TRule rule);
 std::string Finished(std::string_view result, int steps);

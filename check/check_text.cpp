@@ -103,10 +103,14 @@ int64_t TypedPosition(std::string_view line, const TNormalisedLine& normalised, 
   if (pos >= 1 && static_cast<size_t>(pos) <= normalised.Origin.size()) {
     byte = normalised.Origin[static_cast<size_t>(pos) - 1];
   }
+  return CharacterPosition(line, byte);
+}
+
+int64_t CharacterPosition(std::string_view line, size_t byte) {
   // Characters before it: every byte that does not continue a UTF-8 sequence.
-  const auto characters =
-      std::count_if(line.begin(), line.begin() + static_cast<ptrdiff_t>(byte),
-                    [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; });
+  const auto characters = std::count_if(
+      line.begin(), line.begin() + static_cast<ptrdiff_t>(std::min(byte, line.size())),
+      [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; });
   return static_cast<int64_t>(characters) + 1;
 }
 
@@ -122,8 +126,10 @@ TLineRole RoleOf(const std::vector<TLineRole>& roles, size_t i) {
 TBlockLines FindBlock(const std::vector<std::string>& lines, const std::vector<TLineRole>& roles,
                       size_t caretLine) {
   const size_t caret = std::min(caretLine, lines.size());
-  // The task line of "&Aufgabe" at or above the caret, if any.
-  size_t task = caret < lines.size() ? caret + 1 : caret;
+  // The task line of "&Aufgabe" at or above the caret, if any. Lines without a role are no
+  // task lines: a search from the caret down to the first line for every block would make
+  // reading a file of blocks take time in the square of their number.
+  size_t task = std::min(caret < lines.size() ? caret + 1 : caret, roles.size());
   while (task > 0 && !IsTaskLine(lines, roles, task - 1))
     --task;
   if (task > 0) {

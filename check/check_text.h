@@ -28,6 +28,9 @@ void NormaliseLine(std::string_view line, TNormalisedLine& out);
 // the normalised text; a position past its end is one past the typed line's last character.
 int64_t TypedPosition(std::string_view line, const TNormalisedLine& normalised, int32_t pos);
 
+// The position, counted in characters from 1, of the character at byte (from 0) of line.
+int64_t CharacterPosition(std::string_view line, size_t byte);
+
 // The two lines the step writes after an uneven division.
 bool IsRemark(std::string_view line);
 

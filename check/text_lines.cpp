@@ -1,6 +1,8 @@
 #include "check/text_lines.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace kalvora {
@@ -78,6 +80,147 @@ std::vector<std::string> SplitLines(std::string_view data) {
 
 std::string ReadAll(std::istream& in) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr size_t kReadSize = 1 << 16;
+
+// Adds part to a too-long line's text, which keeps the line's start after leading blanks and
+// tabs, at most kKeptOfLongLine bytes.
+void KeepStart(std::string& text, std::string_view part) {
+  if (text.empty()) {
+    const size_t first = part.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return;
+    part.remove_prefix(first);
+  }
+  text.append(part.substr(0, kKeptOfLongLine - std::min(text.size(), kKeptOfLongLine)));
+}
+
+}  // namespace
+
+TLineReader::TLineReader(TRead read) : Read(std::move(read)), Buffer(kReadSize) {}
+
+bool TLineReader::Fill() {
+  if (AtEnd) return false;
+  if (Begin > 0) {
+    std::memmove(Buffer.data(), Buffer.data() + Begin, End - Begin);
+    End -= Begin;
+    Begin = 0;
+  }
+  const size_t got = Read(Buffer.data() + End, Buffer.size() - End);
+  if (got == 0) {
+    AtEnd = true;
+    return false;
+  }
+  End += std::min(got, Buffer.size() - End);
+  return true;
+}
+
+void TLineReader::Start() {
+  Started = true;
+  // A pipe may hand out the mark a byte at a time.
+  while (End - Begin < kByteOrderMark.size() && Fill()) {
+  }
+  const std::string_view start(Buffer.data() + Begin, End - Begin);
+  if (start.substr(0, kByteOrderMark.size()) == kByteOrderMark) Begin += kByteOrderMark.size();
+}
+
+void TLineReader::CheckUtf8(std::string_view part) {
+  for (size_t i = 0; i < part.size() && Utf8; ++i) {
+    const auto c = static_cast<unsigned char>(part[i]);
+    if (Due == 0) {
+      if (c < 0x80) continue;
+      if ((c & 0xE0) == 0xC0) {
+        Due = 1;
+        Least = 0x80;
+      } else if ((c & 0xF0) == 0xE0) {
+        Due = 2;
+        Least = 0x800;
+      } else if ((c & 0xF8) == 0xF0) {
+        Due = 3;
+        Least = 0x10000;
+      } else {
+        Utf8 = false;
+        break;
+      }
+      Code = c & (0x3Fu >> Due);
+      continue;
+    }
+    if ((c & 0xC0) != 0x80) {
+      Utf8 = false;
+      break;
+    }
+    Code = (Code << 6) | (c & 0x3Fu);
+    if (--Due == 0) {
+      Utf8 = Code >= Least && Code <= 0x10FFFF && (Code < 0xD800 || Code > 0xDFFF);
+    }
+  }
+}
+
+void TLineReader::Keep(TInputLine& line, std::string_view part) {
+  if (part.empty()) return;
+  line.Length += part.size();
+  Last = part.back();
+  if (!Long) {
+    // Up to one byte more than the longest line: a carriage return may still be dropped.
+    const size_t room = kLongestLine + 1 - line.Text.size();
+    line.Text.append(part.substr(0, room));
+    if (part.size() <= room) return;
+    Long = true;
+    std::string whole;
+    whole.swap(line.Text);
+    KeepStart(line.Text, whole);
+    part.remove_prefix(room);
+  }
+  KeepStart(line.Text, part);
+}
+
+bool TLineReader::Next(TInputLine& line) {
+  if (!Started) Start();
+  line.Text.clear();
+  line.Length = 0;
+  Long = false;
+  Last = 0;
+  bool any = false;
+  for (;;) {
+    if (Begin == End && !Fill()) {
+      if (!any) return false;
+      break;
+    }
+    any = true;
+    const std::string_view rest(Buffer.data() + Begin, End - Begin);
+    const size_t feed = rest.find('\n');
+    const std::string_view part = rest.substr(0, feed);
+    CheckUtf8(feed == std::string_view::npos ? part : rest.substr(0, feed + 1));
+    Keep(line, part);
+    Begin += feed == std::string_view::npos ? rest.size() : feed + 1;
+    if (feed != std::string_view::npos) break;
+  }
+  if (Last == '\r') {
+    --line.Length;
+    if (!Long) line.Text.pop_back();
+  }
+  if (line.TooLong() && !Long) {
+    std::string whole;
+    whole.swap(line.Text);
+    KeepStart(line.Text, whole);
+  }
+  return true;
+}
+
+bool TLineReader::AllUtf8() const {
+  return Utf8 && (Due == 0 || !AtEnd);
+}
+
+TLineReader::TRead ReadFromText(std::string_view text, size_t piece) {
+  return [text, piece](char* buffer, size_t size) mutable {
+    const size_t n = std::min({text.size(), size, std::max<size_t>(piece, 1)});
+    std::memcpy(buffer, text.data(), n);
+    text.remove_prefix(n);
+    return n;
+  };
 }
 
 }  // namespace kalvora

@@ -3,7 +3,11 @@
 // Shared by `kalvora-term check -`, the grading of pupils' files and the window's "Öffnen".
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <istream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,5 +30,74 @@ std::vector<std::string> SplitLines(std::string_view data);
 
 // Every byte of in.
 std::string ReadAll(std::istream& in);
+
+// The longest line that is read as a term, in bytes: a longer one is answered as too long.
+// A block of lines this long is checked within a second and a few hundred megabytes, while
+// the check of a line fifty times as long would not fit in memory at all.
+inline constexpr size_t kLongestLine = 1'000'000;
+
+// Of a line longer than kLongestLine only its start is kept, to show which line it was.
+inline constexpr size_t kKeptOfLongLine = 256;
+
+// One line as a TLineReader reads it.
+struct TInputLine {
+  // The line without its line end. Of a line longer than kLongestLine only its start after
+  // any leading blanks and tabs, at most kKeptOfLongLine bytes (so that a line of blanks
+  // still reads as blank, and one that begins with "#" as a comment).
+  std::string Text;
+  uint64_t Length = 0;  // the whole line's length in bytes
+  bool TooLong() const { return Length > kLongestLine; }
+};
+
+// A source of bytes that cannot be read further (a directory, a broken device): what()
+// says why, in the system's words.
+class TReadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads lines from a stream of bytes as it comes, one at a time, in time linear in the
+// bytes and in memory bounded by kLongestLine whatever the input: the same lines as
+// SplitLines gives for the whole text, except that a too-long line is cut (TInputLine).
+class TLineReader {
+ public:
+  // Fills up to size bytes at buffer and returns how many; 0 at the end of the stream.
+  // Throws TReadError when the source cannot be read.
+  using TRead = std::function<size_t(char* buffer, size_t size)>;
+
+  explicit TLineReader(TRead read);
+
+  // The next line into line; false at the end. Throws what the source throws.
+  bool Next(TInputLine& line);
+
+  // Whether every byte read so far, after a byte-order mark, was UTF-8; at the end, whether
+  // the whole text is (IsValidUtf8).
+  bool AllUtf8() const;
+
+ private:
+  TRead Read;
+  std::vector<char> Buffer;
+  size_t Begin = 0;  // the bytes not read yet: [Begin, End) of Buffer
+  size_t End = 0;
+  bool Started = false;  // the byte-order mark has been looked for
+  bool AtEnd = false;
+  // The UTF-8 sequence being read: continuation bytes still due, its code so far, the
+  // least code that may be written with its length.
+  bool Utf8 = true;
+  uint32_t Due = 0;
+  uint32_t Code = 0;
+  uint32_t Least = 0;
+  // The line being read: past kLongestLine + 1 bytes, and its last byte.
+  bool Long = false;
+  char Last = 0;
+
+  bool Fill();
+  void Start();
+  void Keep(TInputLine& line, std::string_view part);
+  void CheckUtf8(std::string_view part);
+};
+
+// A source for TLineReader that hands out text in pieces of at most piece bytes.
+TLineReader::TRead ReadFromText(std::string_view text, size_t piece = 1 << 16);
 
 }  // namespace kalvora

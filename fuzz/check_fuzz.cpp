@@ -2,7 +2,8 @@
 // lines. Besides staying within bounds and time, its verdicts must hang together (one per
 // line of the block, nothing checked after the first wrong line, a message for every wrong
 // one, a named pair with one of the two rules, the program's lines never judged), and the
-// lines that the step button writes for the input's first line must be judged right.
+// lines that the step button writes for the input's first line must be judged right. A block
+// read a line at a time, as kalvora-term reads a stream, gets the same verdicts.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -72,13 +73,26 @@ void CheckVerdicts(const std::vector<std::string>& lines, const std::vector<TLin
   FUZZ_REQUIRE(check.Shown ==
                std::any_of(check.Verdicts.begin(), check.Verdicts.end(),
                            [](const TLineVerdict& v) { return v.Kind == TLineKind::Shown; }));
+  if (!roles.empty()) return;
+  TStepChecker streamed;
+  streamed.StartBlock("x", "y");
+  for (size_t i = 0; i < count; ++i) {
+    const std::string& line = lines[check.First + i];
+    const TLineVerdict& v = streamed.NextLine(line, line.size());
+    FUZZ_REQUIRE(v.Kind == check.Verdicts[i].Kind && v.Reason == check.Verdicts[i].Reason &&
+                 v.Message == check.Verdicts[i].Message);
+  }
+  const TBlockCheck end = streamed.EndBlock();
+  FUZZ_REQUIRE(end.FirstWrong.has_value() == check.FirstWrong.has_value());
+  FUZZ_REQUIRE(!end.FirstWrong || *end.FirstWrong + check.First == *check.FirstWrong);
+  FUZZ_REQUIRE(end.Message == check.Message && end.Finished == check.Finished &&
+               end.Result == check.Result && end.Steps == check.Steps);
 }
 
 // The hint of the block at caret, at each stage: its next line is a step after the last
-// right line (unless a NUL byte, where the compiler ends a term, makes the step write a
-// line it cannot read back).
+// right line.
 void CheckHint(const std::vector<std::string>& lines, const std::vector<TLineRole>& roles,
-               size_t caret, bool nul) {
+               size_t caret) {
   for (int stage = kFirstHintStage; stage <= kLastHintStage; ++stage) {
     const THint hint = HintAt(lines, roles, caret, stage, "x", "y");
     FUZZ_REQUIRE(!hint.Message.empty());
@@ -86,7 +100,7 @@ void CheckHint(const std::vector<std::string>& lines, const std::vector<TLineRol
     if (!hint.HasTerm) continue;
     FUZZ_REQUIRE(hint.First <= hint.Line && hint.Line < hint.End);
     FUZZ_REQUIRE(!hint.Finished || (hint.Operations.empty() && hint.Next.empty()));
-    if (hint.Next.empty() || nul) continue;
+    if (hint.Next.empty()) continue;
     std::vector<std::string> block(lines.begin() + static_cast<ptrdiff_t>(hint.First),
                                    lines.begin() + static_cast<ptrdiff_t>(hint.Line) + 1);
     block.push_back(hint.Next);
@@ -145,9 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < lines.size(); ++i)
     roles.push_back(static_cast<TLineRole>((data[0] / 7 + i + lines[i].size()) % 3));
   CheckVerdicts(lines, roles, caret);
-  CheckHint(lines, roles, caret, text.find('\0') != std::string::npos);
-  // The compiler ends a term at a NUL byte, the check's "written as a number" does not: a
-  // done task «0264\0…» that the step still rewrites is no practice.
+  CheckHint(lines, roles, caret);
+  // The step reads a term up to a NUL byte; for the check a line holding one is no term.
   if (lines.front().size() <= 300 && lines.front().find('\0') == std::string::npos) {
     CheckStepLines(lines.front());
   }

@@ -1,7 +1,8 @@
 // Fuzz target: grading a pupil's file against a sheet, both from the input (the sheet before
 // the first byte 0x01, the pupil's file after it). Every task of the sheet has a row, in the
 // sheet's order, before the rows of tasks not on the sheet; only a wrong row names a wrong
-// line; every text is UTF-8; and each CSV row reads back as the fields it was made from.
+// line; every text is UTF-8; and each CSV row reads back as the fields it was made from (a
+// NUL byte as its sign «␀»). The file read a few bytes at a time gives the lines of the whole.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,6 +44,14 @@ std::vector<std::string> ReadCsvRow(std::string_view row) {
   return fields;
 }
 
+// text as a CSV field shows it: a NUL byte as «␀».
+std::string AsInCsv(std::string_view text) {
+  std::string shown;
+  for (const char c : text)
+    shown += c == '\0' ? std::string("\xE2\x90\x80") : std::string(1, c);
+  return shown;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -50,6 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t split = input.find('\x01');
   const std::string_view sheet = input.substr(0, split);
   const std::string_view pupil = split == std::string_view::npos ? "" : input.substr(split + 1);
+
+  TLineReader reader(ReadFromText(pupil, size % 5 + 1));
+  std::vector<std::string> read;
+  for (TInputLine line; reader.Next(line);)
+    read.push_back(line.Text);
+  FUZZ_REQUIRE(read == SplitLines(pupil));
 
   TGrader grader(SheetTasks(FileLines(sheet)));
   const TPupilGrade grade = grader.Grade(pupil, "pupil.txt");
@@ -72,9 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  row.Status == TGradeStatus::NotOnSheet);
     for (const std::string* text : {&row.Task, &row.WrongText, &row.Reason, &row.Detail})
       FUZZ_REQUIRE(IsValidUtf8(*text));
-    const std::vector<std::string> fields = ReadCsvRow(CsvRow(grade.Pupil, row));
+    const std::string csv = CsvRow(grade.Pupil, row);
+    FUZZ_REQUIRE(csv.find('\0') == std::string::npos);
+    const std::vector<std::string> fields = ReadCsvRow(csv);
     FUZZ_REQUIRE(fields.size() == 8);
-    FUZZ_REQUIRE(fields[0] == grade.Pupil && fields[2] == row.Task && fields[5] == row.WrongText);
+    FUZZ_REQUIRE(fields[0] == AsInCsv(grade.Pupil) && fields[2] == AsInCsv(row.Task) &&
+                 fields[5] == AsInCsv(row.WrongText));
     FUZZ_REQUIRE(fields[3] == StatusName(row.Status));
   }
   FUZZ_REQUIRE(next == grader.TaskCount() + 1);

@@ -49,7 +49,7 @@ std::string RuleFor(const TStepView& view) {
 }
 
 // The operations, values, marks, rule and next line of the last right term, typed as line.
-void Describe(const std::string& line, const TStepView& view, THint& hint) {
+void Describe(std::string_view line, const TStepView& view, THint& hint) {
   TNormalisedLine normalised;
   NormaliseLine(line, normalised);
   hint.Term = normalised.Text;
@@ -85,10 +85,14 @@ std::string StageMessage(const THint& hint, int stage) {
 
 THint HintAt(const std::vector<std::string>& lines, const std::vector<TLineRole>& roles,
              size_t caretLine, int stage, std::string_view var1, std::string_view var2) {
-  THint hint;
   // The check finds the block and its last right term, with the step's view of it.
   TStepChecker checker;
   const TBlockCheck check = checker.CheckBlockAt(lines, roles, caretLine, var1, var2);
+  return HintOf(checker, check, stage);
+}
+
+THint HintOf(const TStepChecker& checker, const TBlockCheck& check, int stage) {
+  THint hint;
   hint.First = check.First;
   hint.End = check.First + check.Verdicts.size();
   const std::optional<TStepChecker::TLastTerm> last = checker.LastTerm();
@@ -100,10 +104,10 @@ THint HintAt(const std::vector<std::string>& lines, const std::vector<TLineRole>
   hint.Line = last->Line;
   hint.Finished = last->Done;
   if (last->View) {
-    Describe(lines[last->Line], *last->View, hint);
+    Describe(last->Typed, *last->View, hint);
   } else {
     TNormalisedLine normalised;
-    NormaliseLine(lines[last->Line], normalised);
+    NormaliseLine(last->Typed, normalised);
     hint.Term = normalised.Text;
   }
   hint.Message = HintMessage(hint, stage);

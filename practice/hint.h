@@ -46,6 +46,11 @@ struct THint {
 THint HintAt(const std::vector<std::string>& lines, const std::vector<TLineRole>& roles,
              size_t caretLine, int stage, std::string_view var1, std::string_view var2);
 
+// The same for the block that checker has just checked (check is its result), such as a
+// block read as a stream (TStepChecker::EndBlock; End is then First, as the check keeps no
+// verdicts).
+THint HintOf(const TStepChecker& checker, const TBlockCheck& check, int stage);
+
 // The message hint gives at stage (clamped to 1..3): everything else of a hint is the same
 // at every stage, so a caller that learns the stage only from the hint need not ask again.
 std::string HintMessage(const THint& hint, int stage);

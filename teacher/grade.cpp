@@ -1,6 +1,7 @@
 #include "teacher/grade.h"
 
 #include <algorithm>
+#include <deque>
 #include <utility>
 
 #include "engine/compiler.h"
@@ -77,17 +78,39 @@ std::vector<std::string> SheetTasks(const std::vector<std::string>& lines) {
   return tasks;
 }
 
-std::string PupilName(const std::vector<std::string>& lines, const std::string& fileName) {
-  for (const std::string& line : lines) {
-    if (!IsCommentLine(line)) continue;
-    std::string_view text = Trim(Trim(line).substr(1));
-    if (!StartsWith(text, "Kalvora:")) continue;
-    text = text.substr(std::string_view("Kalvora:").size());
-    const std::string_view name = Trim(text.substr(0, text.find(',')));
-    if (!name.empty()) return std::string(name);
-  }
+std::optional<std::string> NameInComment(std::string_view line) {
+  if (!IsCommentLine(line)) return std::nullopt;
+  std::string_view text = Trim(Trim(line).substr(1));
+  if (!StartsWith(text, "Kalvora:")) return std::nullopt;
+  text = text.substr(std::string_view("Kalvora:").size());
+  const std::string_view name = Trim(text.substr(0, text.find(',')));
+  if (name.empty()) return std::nullopt;
+  return std::string(name);
+}
+
+namespace {
+
+std::string FileNameOnly(const std::string& fileName) {
   const size_t slash = fileName.find_last_of('/');
   return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string PupilName(const std::vector<std::string>& lines, const std::string& fileName) {
+  for (const std::string& line : lines) {
+    if (std::optional<std::string> name = NameInComment(line)) return *name;
+  }
+  return FileNameOnly(fileName);
+}
+
+std::string LongLineStart(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t");
+  text.remove_prefix(first == std::string_view::npos ? text.size() : first);
+  size_t cut = std::min(text.size(), kKeptOfLongLine);
+  while (cut > 0 && cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+    --cut;
+  return std::string(text.substr(0, cut)) + "\xE2\x80\xA6";  // …
 }
 
 std::string TaskKey(std::string_view task) {
@@ -132,38 +155,39 @@ const std::string& TGrader::KeyOf(const std::string& task) {
 }
 
 TPupilGrade TGrader::Grade(std::string_view data, const std::string& fileName) {
-  std::vector<std::string> all = FileLines(data);
-  TPupilGrade grade;
-  grade.Pupil = AsUtf8(PupilName(all, fileName));
-  grade.File = fileName;
-  const std::vector<std::string> lines = WithoutComments(std::move(all));
+  // Whether the file is UTF-8 is known before its first line is read.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  const std::string_view text = StartsWith(data, kByteOrderMark) ? data.substr(3) : data;
+  TLineReader reader(ReadFromText(data));
+  return Grade(reader, fileName, !IsValidUtf8(text));
+}
 
-  std::vector<std::vector<TGradeRow>> answers(Tasks.size());
-  std::vector<TGradeRow> strays;
+TPupilGrade TGrader::Grade(TLineReader& reader, const std::string& fileName, bool latin1) {
+  TPupilGrade grade;
+  grade.File = fileName;
+  std::optional<std::string> name;
+
+  // A row for each block, the file's largest part in memory: queues, which neither grow by
+  // doubling nor hold a row once it has moved on to grade.Rows.
+  std::vector<std::deque<TGradeRow>> answers(Tasks.size());
+  std::deque<TGradeRow> strays;
   std::map<std::string, size_t> taken;  // TaskKey -> blocks matched so far
-  for (size_t i = 0; i < lines.size();) {
-    if (IsBlankLine(lines[i])) {
-      ++i;
-      continue;
-    }
-    const TBlockCheck check = Checker->CheckBlockAt(lines, i, "x", "y");
-    if (check.Verdicts.empty()) break;  // cannot happen on a non-blank line; never loop
-    TGradeRow row;
+  // The block being read: its task line (nullopt when it is too long to be read, and so on
+  // no sheet), the row so far, its lines so far.
+  bool inBlock = false;
+  std::optional<std::string> task;
+  TGradeRow row;
+  size_t lines = 0;
+  const auto endBlock = [&] {
+    const TBlockCheck check = Checker->EndBlock();
+    inBlock = false;
     row.Status = check.FirstWrong ? TGradeStatus::Wrong
                  : check.Finished ? TGradeStatus::Right
                                   : TGradeStatus::Unfinished;
-    if (check.FirstWrong) {
-      const TLineVerdict& verdict = check.Verdicts[*check.FirstWrong - check.First];
-      row.WrongLine = *check.FirstWrong - check.First + 1;
-      row.WrongText = lines[*check.FirstWrong];
-      row.Reason = ReasonName(verdict.Reason);
-      row.Detail = !verdict.Rule.empty() ? verdict.Rule : verdict.Operation;
-    }
-    const std::string& task = lines[check.First];
-    const std::string key = KeyOf(task);
-    const auto numbers = Numbers.find(key);
+    const std::string key = task ? KeyOf(*task) : std::string();
+    const auto numbers = task ? Numbers.find(key) : Numbers.end();
     if (numbers == Numbers.end()) {
-      row.Task = std::string(Trim(task));
+      if (task) row.Task = std::string(Trim(*task));
       row.Status = TGradeStatus::NotOnSheet;
       strays.push_back(std::move(row));
     } else {
@@ -175,22 +199,60 @@ TPupilGrade TGrader::Grade(std::string_view data, const std::string& fileName) {
       row.Task = Tasks[index];
       answers[index].push_back(std::move(row));
     }
-    i = check.First + check.Verdicts.size();
-  }
+  };
 
+  TInputLine line;
+  while (reader.Next(line)) {
+    if (IsCommentLine(line.Text)) {
+      if (!name) name = NameInComment(latin1 ? Latin1ToUtf8(line.Text) : AsUtf8(line.Text));
+      continue;
+    }
+    if (IsBlankLine(line.Text)) {
+      if (inBlock) endBlock();
+      continue;
+    }
+    const std::string text = latin1 ? Latin1ToUtf8(line.Text) : AsUtf8(line.Text);
+    // Read as Latin-1, a line may grow past the longest the check reads.
+    const uint64_t length = line.TooLong() ? line.Length : text.size();
+    const bool tooLong = length > kLongestLine;
+    if (!inBlock) {
+      Checker->StartBlock("x", "y");
+      inBlock = true;
+      row = {};
+      lines = 0;
+      task = tooLong ? std::nullopt : std::optional<std::string>(text);
+      if (tooLong) row.Task = LongLineStart(text);
+    }
+    ++lines;
+    const TLineVerdict& verdict = Checker->NextLine(text, length);
+    if (verdict.Kind == TLineKind::Wrong && row.WrongLine == 0) {
+      row.WrongLine = lines;
+      row.WrongText = tooLong ? LongLineStart(text) : text;
+      row.Reason = ReasonName(verdict.Reason);
+      row.Detail = !verdict.Rule.empty() ? verdict.Rule : verdict.Operation;
+    }
+  }
+  if (inBlock) endBlock();
+  grade.Pupil = name ? *name : AsUtf8(FileNameOnly(fileName));
+
+  size_t rows = strays.size();
   for (size_t index = 0; index < Tasks.size(); ++index) {
     if (answers[index].empty()) {
-      TGradeRow row;
-      row.Number = index + 1;
-      row.Task = Tasks[index];
-      row.Status = TGradeStatus::Missing;
-      answers[index].push_back(std::move(row));
+      TGradeRow& missing = answers[index].emplace_back();
+      missing.Number = index + 1;
+      missing.Task = Tasks[index];
+      missing.Status = TGradeStatus::Missing;
     }
-    for (TGradeRow& row : answers[index])
-      grade.Rows.push_back(std::move(row));
+    rows += answers[index].size();
   }
-  for (TGradeRow& row : strays)
-    grade.Rows.push_back(std::move(row));
+  grade.Rows.reserve(rows);
+  const auto moveOn = [&grade](std::deque<TGradeRow>& queue) {
+    for (; !queue.empty(); queue.pop_front())
+      grade.Rows.push_back(std::move(queue.front()));
+  };
+  for (std::deque<TGradeRow>& queue : answers)
+    moveOn(queue);
+  moveOn(strays);
   for (const TGradeRow& row : grade.Rows) {
     ++grade.Counts[static_cast<size_t>(row.Status)];
     if (row.WrongLine != 0) ++grade.Mistakes[row.Reason];
@@ -199,13 +261,18 @@ TPupilGrade TGrader::Grade(std::string_view data, const std::string& fileName) {
 }
 
 std::string CsvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-  std::string field = "\"";
+  const bool quoted = text.find_first_of(",\"\r\n") != std::string_view::npos;
+  std::string field = quoted ? "\"" : "";
   for (const char c : text) {
+    if (c == '\0') {
+      field += "\xE2\x90\x80";
+      continue;
+    }
     if (c == '"') field.push_back('"');
     field.push_back(c);
   }
-  return field + "\"";
+  if (quoted) field.push_back('"');
+  return field;
 }
 
 std::string CsvRow(const std::string& pupil, const TGradeRow& row) {

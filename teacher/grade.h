@@ -4,18 +4,23 @@
 //
 //   TGrader grader(SheetTasks(FileLines(sheetFile)));
 //   const TPupilGrade pupil = grader.Grade(fileBytes, "anna.txt");
+//
+// A file is read a line at a time, a block checked as its lines come: grading takes time
+// linear in the file and memory for one line and the rows.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "check/check.h"
+#include "check/text_lines.h"
 
 namespace kalvora {
 
@@ -34,6 +39,13 @@ std::vector<std::string> SheetTasks(const std::vector<std::string>& lines);
 // The pupil's name from the first comment "# Kalvora: Name, …" among lines; fileName
 // (without its directories) when there is none.
 std::string PupilName(const std::vector<std::string>& lines, const std::string& fileName);
+// The name that a comment line "# Kalvora: Name, …" gives, if it is one.
+std::optional<std::string> NameInComment(std::string_view line);
+
+// How a row shows a line too long to be read (longer than kLongestLine, or a TInputLine's
+// cut text): its start after leading blanks, at most kKeptOfLongLine bytes cut at a UTF-8
+// character, then "…". text is UTF-8.
+std::string LongLineStart(std::string_view text);
 
 // Two tasks are the same when they compile to the same code: blanks, brackets around a
 // number or a leading minus, and the school's signs "·", "×", ":" and "−" make no
@@ -76,6 +88,11 @@ class TGrader {
   // data: the bytes of a pupil's file, UTF-8 or Latin-1, with or without a byte-order mark
   // and CR LF line ends; every text in the result is UTF-8.
   TPupilGrade Grade(std::string_view data, const std::string& fileName);
+  // The same for a file read from reader. latin1: the file is known not to be UTF-8 as a
+  // whole, and every line of it is read as Latin-1; otherwise only a line that is not UTF-8
+  // itself is (all that can be known of a pipe, which cannot be read twice). Throws what
+  // the reader throws.
+  TPupilGrade Grade(TLineReader& reader, const std::string& fileName, bool latin1);
 
  private:
   std::vector<std::string> Tasks;
@@ -86,7 +103,8 @@ class TGrader {
   std::unique_ptr<TStepChecker> Checker;
 };
 
-// A CSV field, quoted when it holds a comma, a quote or a line break.
+// A CSV field, quoted when it holds a comma, a quote or a line break. A NUL byte is written
+// as the sign for it, U+2400 «␀»: a raw one ends the text for many programs that read CSV.
 std::string CsvField(std::string_view text);
 inline constexpr const char* kGradeCsvHeader =
     "pupil,number,task,status,wrong_line,wrong_text,reason,detail";

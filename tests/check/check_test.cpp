@@ -13,6 +13,9 @@
 #include "check/check.h"
 #include "check/check_messages.h"
 #include "engine/term_engine.h"
+#include "check/check.h"
+#include "check/check_messages.h"
+#include "check/text_lines.h"
 #include "step/plain_window.h"
 #include "worked_blocks.h"
 
@@ -60,6 +63,19 @@ TStepChecker& KeptChecker() {
   return checker;
 }
 
+// The block fed a line at a time, as kalvora-term reads a stream, with the verdicts that
+// NextLine gives put back into the result.
+TBlockCheck Streamed(TStepChecker& checker, const std::vector<std::string>& lines) {
+  checker.StartBlock("x", "y");
+  std::vector<TLineVerdict> verdicts;
+  for (const std::string& line : lines)
+    verdicts.push_back(checker.NextLine(line, line.size()));
+  TBlockCheck check = checker.EndBlock();
+  EXPECT_TRUE(check.Verdicts.empty()) << "a stream's check keeps no verdicts";
+  check.Verdicts = std::move(verdicts);
+  return check;
+}
+
 TEST_P(WorkedBlocksTest, EachLineGetsItsVerdict) {
   const TWorkedBlock& block = GetParam();
   const std::vector<std::string> lines = Texts(block);
@@ -68,6 +84,8 @@ TEST_P(WorkedBlocksTest, EachLineGetsItsVerdict) {
     ExpectVerdicts(block, kept ? KeptChecker().CheckBlockAt(lines, 0, "x", "y")
                                : CheckBlockAt(lines, 0, "x", "y"));
   }
+  SCOPED_TRACE("a line at a time");
+  ExpectVerdicts(block, Streamed(KeptChecker(), lines));
 }
 
 INSTANTIATE_TEST_SUITE_P(Check, WorkedBlocksTest, ::testing::ValuesIn(WorkedBlocks()));
@@ -204,6 +222,73 @@ TEST(Check, MegabyteLinesOfEveryShapeAreJudged) {
   const TBlockCheck early = checker.CheckBlockAt({sums, sumsEarly}, 0, "x", "y");
   EXPECT_EQ(early.Verdicts[1].Operation, "7+7");
   EXPECT_EQ(early.Verdicts[1].Rule, "von links nach rechts");
+}
+
+// A line longer than the check reads, or one holding a NUL byte (where the compiler would end
+// the term, judging only what stands before it), is wrong whatever stands above it; read
+// whole and as a stream alike.
+TEST(Check, LinesThatCannotBeReadAreNoTerms) {
+  const std::string tooLong = Repeated("1", kLongestLine / 2 + 1, "+");
+  ASSERT_EQ(tooLong.size(), kLongestLine + 1);
+  const std::string nul("26\0 falsch 99", 13);
+  const std::string stray =
+      "In dieser Zeile steht an Stelle 3 ein Zeichen, das hier nicht stehen kann.";
+  const struct {
+    const char* Name;
+    std::vector<std::string> Lines;
+    size_t Wrong;
+    TWrongReason Reason;
+    std::string Message;
+  } cases[] = {
+      {"a NUL byte in a step", {"2*3+4*5", "6+20", nul}, 2, TWrongReason::NotATerm, stray},
+      {"a NUL byte after the end",
+       {"2+3", "5", std::string("5\0", 2)},
+       2,
+       TWrongReason::NotATerm,
+       "In dieser Zeile steht an Stelle 2 ein Zeichen, das hier nicht stehen kann."},
+      {"a NUL byte in a task that reads as a number before it",
+       {nul, "26"},
+       0,
+       TWrongReason::NotATerm,
+       stray},
+      {"a NUL byte after a letter of two bytes",
+       {std::string("\xC3\xA4+\0", 4)},
+       0,
+       TWrongReason::NotATerm,
+       stray},
+      {"a task too long", {tooLong, "2"}, 0, TWrongReason::TooLong, "Diese Zeile ist zu lang."},
+      {"a step too long", {"1+1", tooLong}, 1, TWrongReason::TooLong, "Diese Zeile ist zu lang."},
+      {"a line too long after the end",
+       {"2", tooLong},
+       1,
+       TWrongReason::TooLong,
+       "Diese Zeile ist zu lang."},
+  };
+  TStepChecker checker;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const bool streamed : {false, true}) {
+      SCOPED_TRACE(streamed ? "a line at a time" : "whole");
+      const TBlockCheck check =
+          streamed ? Streamed(checker, c.Lines) : checker.CheckBlockAt(c.Lines, 0, "x", "y");
+      ASSERT_EQ(check.Verdicts.size(), c.Lines.size());
+      EXPECT_EQ(check.FirstWrong, c.Wrong);
+      const TLineVerdict& v = check.Verdicts[c.Wrong];
+      EXPECT_EQ(v.Kind, TLineKind::Wrong);
+      EXPECT_EQ(v.Reason, c.Reason);
+      EXPECT_EQ(v.Message, c.Message);
+      EXPECT_EQ(check.Message, c.Message);
+      for (size_t i = c.Wrong + 1; i < c.Lines.size(); ++i)
+        EXPECT_EQ(check.Verdicts[i].Kind, TLineKind::Unchecked);
+    }
+  }
+  // Of a stream's too-long line only the start is at hand: the length decides.
+  checker.StartBlock("x", "y");
+  checker.NextLine("2+3", 3);
+  EXPECT_EQ(checker.NextLine("5", kLongestLine + 1).Reason, TWrongReason::TooLong);
+  EXPECT_EQ(checker.NextLine("5", 1).Kind, TLineKind::Unchecked);
+  EXPECT_TRUE(checker.EndBlock().FirstWrong == 1u);
+  EXPECT_EQ(std::string(ReasonName(TWrongReason::TooLong)), "too-long");
 }
 
 // --- Properties over generated terms ---------------------------------------------------------

@@ -101,6 +101,30 @@ TEST_F(RecordCli, DamagedLinesNamedAndLeftOut) {
   EXPECT_EQ(r.Out, kWrong + "\n" + kFinished + "\n");
   EXPECT_NE(r.Err.find("line 2: not a record entry"), std::string::npos) << r.Err;
   EXPECT_NE(r.Err.find("line 4: not a record entry"), std::string::npos) << r.Err;
+  // The count comes last, where a long list of lines ends.
+  const std::string count =
+      "kalvora-term: 2 lines of " + (Folder / "record.jsonl").string() + " skipped\n";
+  ASSERT_GE(r.Err.size(), count.size());
+  EXPECT_EQ(r.Err.substr(r.Err.size() - count.size()), count) << r.Err;
+}
+
+// A data folder given that is none is not taken for an empty record.
+TEST_F(RecordCli, DataFolderThatIsNoneIsRefused) {
+  Write(kWrong + "\n");
+  const std::filesystem::path missing = Folder / "fehlt", file = Folder / "record.jsonl";
+  const struct {
+    std::filesystem::path Data;
+    std::string Reason;
+  } cases[] = {{missing, "No such file or directory"}, {file, "Not a directory"}};
+  for (const auto& c : cases) {
+    for (const char* csv : {"", " --csv"}) {
+      SCOPED_TRACE(c.Data.string() + csv);
+      const TResult r = Record("--data '" + c.Data.string() + "'" + csv);
+      EXPECT_EQ(r.Status, 2);
+      EXPECT_EQ(r.Out, "");
+      EXPECT_EQ(r.Err, "kalvora-term: no data folder " + c.Data.string() + ": " + c.Reason + "\n");
+    }
+  }
 }
 
 TEST_F(RecordCli, BadArguments) {

@@ -66,6 +66,35 @@ TEST_P(HintOnWorkedBlocks, NamesTheReadyOperationsAndItsNextLineIsAStep) {
   EXPECT_EQ(next.Verdicts.back().Kind, TLineKind::Step) << next.Message;
 }
 
+// The block read a line at a time, as kalvora-term reads a stream: the same hint, though the
+// lines are gone once judged.
+TEST_P(HintOnWorkedBlocks, IsTheSameForABlockReadAsAStream) {
+  std::vector<std::string> lines;
+  for (const TWorkedLine& line : GetParam().Lines)
+    lines.push_back(line.Text);
+  TStepChecker checker;
+  for (int stage = kFirstHintStage; stage <= kLastHintStage; ++stage) {
+    SCOPED_TRACE("stage " + std::to_string(stage));
+    const THint whole = HintAt(lines, {}, 0, stage, "x", "y");
+    checker.StartBlock("x", "y");
+    // Copies that are gone before the hint is asked for, as a stream's lines are.
+    for (const std::string& line : std::vector<std::string>(lines))
+      checker.NextLine(line, line.size());
+    const TBlockCheck check = checker.EndBlock();
+    const THint streamed = HintOf(checker, check, stage);
+    EXPECT_EQ(streamed.HasTerm, whole.HasTerm);
+    EXPECT_EQ(streamed.Line, whole.Line);
+    EXPECT_EQ(streamed.Term, whole.Term);
+    EXPECT_EQ(streamed.Operations, whole.Operations);
+    EXPECT_EQ(streamed.Values, whole.Values);
+    EXPECT_EQ(streamed.Marks, whole.Marks);
+    EXPECT_EQ(streamed.Rule, whole.Rule);
+    EXPECT_EQ(streamed.Next, whole.Next);
+    EXPECT_EQ(streamed.Finished, whole.Finished);
+    EXPECT_EQ(streamed.Message, whole.Message);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Hint, HintOnWorkedBlocks, ::testing::ValuesIn(WorkedBlocks()));
 
 TEST(Hint, TheStagesSayWhatComesNextThenTheValuesThenTheLine) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "check/text_lines.h"
+
 namespace kalvora {
 namespace {
 
@@ -133,6 +135,56 @@ TEST(Grade, ATaskTwiceOnTheSheetIsAnsweredInTurn) {
                      {3, "1+2", TGradeStatus::Unfinished}});
 }
 
+// A line longer than the check reads is shown by its start; a NUL byte makes a line no term.
+TEST(Grade, LinesThatCannotBeReadAreWrongAndShownByTheirStart) {
+  const std::string tooLong = "  " + std::string(kLongestLine, '7');
+  const std::string shown = std::string(kKeptOfLongLine, '7') + "\xE2\x80\xA6";
+  TGrader grader(kSheet);
+  const TPupilGrade grade = grader.Grade("5+3*4\n5+12\n" + std::string("17\0 = 18", 8) +
+                                             "\n\n2*(3+4)\n" + tooLong + "\n\n" + tooLong + "\n7\n",
+                                         "c.txt");
+  ExpectRows(grade,
+             {
+                 {1, "5+3*4", TGradeStatus::Wrong, 3, std::string("17\0 = 18", 8), "not-a-term"},
+                 {2, "2*(3+4)", TGradeStatus::Wrong, 2, shown, "too-long"},
+                 {3, "20-12/4", TGradeStatus::Missing},
+                 {0, shown, TGradeStatus::NotOnSheet, 1, shown, "too-long"},
+             });
+  // A line cut in the middle of a character is cut before it.
+  EXPECT_EQ(LongLineStart(std::string(kKeptOfLongLine - 1, 'a') + "\xC3\xA4" + tooLong),
+            std::string(kKeptOfLongLine - 1, 'a') + "\xE2\x80\xA6");
+}
+
+// Read a piece at a time, a file is graded as when it is read whole; a pipe, whose lines
+// cannot be read twice, has each line that is not UTF-8 read as Latin-1.
+TEST(Grade, AFileReadAsAStreamIsGradedAsAWhole) {
+  const std::string utf8 =
+      "# Kalvora: J\xC3\xBCrgen\r\n5 + 3\xC2\xB7"
+      "4\r\n5+12\r\n\r\n2*(3+4)\n2*8\n";
+  const std::string latin1 =
+      "# Kalvora: J\xFCrgen\n5 + 3\xB7"
+      "4\n5+12\n17\n\nx\xE4\n";
+  TGrader grader(kSheet);
+  for (const std::string& data : {utf8, latin1}) {
+    const TPupilGrade whole = grader.Grade(data, "j.txt");
+    EXPECT_EQ(whole.Pupil, "J\xC3\xBCrgen");
+    for (const size_t piece : {size_t{1}, size_t{5}}) {
+      TLineReader reader(ReadFromText(data, piece));
+      const TPupilGrade streamed = grader.Grade(reader, "j.txt", !IsValidUtf8(data));
+      EXPECT_EQ(streamed.Pupil, whole.Pupil);
+      ASSERT_EQ(streamed.Rows.size(), whole.Rows.size());
+      for (size_t i = 0; i < whole.Rows.size(); ++i) {
+        EXPECT_EQ(CsvRow(streamed.Pupil, streamed.Rows[i]), CsvRow(whole.Pupil, whole.Rows[i]));
+      }
+    }
+  }
+  // Latin-1 in one line of an otherwise UTF-8 pipe: only that line is read as Latin-1.
+  TLineReader pipe(ReadFromText("# Kalvora: J\xC3\xBCrgen\nx\xE4\n"));
+  const TPupilGrade mixed = grader.Grade(pipe, "p", false);
+  EXPECT_EQ(mixed.Pupil, "J\xC3\xBCrgen");
+  EXPECT_EQ(mixed.Rows.back().Task, "x\xC3\xA4");
+}
+
 TEST(Grade, LatinOneAndWindowsLineEndsAreReadAsText) {
   TGrader grader(kSheet);
   const TPupilGrade grade = grader.Grade(
@@ -146,8 +198,11 @@ TEST(Grade, LatinOneAndWindowsLineEndsAreReadAsText) {
 }
 
 TEST(Grade, CsvQuotesOnlyWhereNeeded) {
-  const std::pair<const char*, const char*> cases[] = {
+  const std::pair<std::string, std::string> cases[] = {
       {"3+4", "3+4"},
+      // No raw NUL byte: many programs that read CSV end the text there.
+      {std::string("29\0 = 30", 8), "29\xE2\x90\x80 = 30"},
+      {std::string("\0,", 2), "\"\xE2\x90\x80,\""},
       {"", ""},
       {"M\xC3\xBCller", "M\xC3\xBCller"},
       {"Anna, 4b", "\"Anna, 4b\""},
