@@ -3,6 +3,7 @@
 // check's routine, the command line and the window.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ struct TNotationCase {
   std::vector<std::string> Results;
 };
 
+inline void PrintTo(const TNotationCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
 inline const std::vector<TNotationCase>& NotationCases() {
   static const std::vector<TNotationCase> cases = {
       {"dot operator", {"3\u22C54+2", "12+2", "14"}, {"14"}},
@@ -23,7 +28,8 @@ inline const std::vector<TNotationCase>& NotationCases() {
       {"division sign", {"12\u00F74", "3"}, {"3"}},
       {"bars and minus sign", {"|\u22124|+2", "4+2", "6"}, {"6"}},
       {"middle dot, colon, bullet, times, en dash",
-       {"2\u00B73+8:4", "6+2", "8", "", "2\u22193\u00D74\u20131", "24\u20131", "23"},
+       {"2\u00B73+8:4", "6+2", "8", "", "2\u22193\u00D74\u20131", "6\u00D74\u20131", "24\u20131",
+        "23"},
        {"8", "23"}},
       {"no-break spaces", {"2\u00A0+\u202F3\u00A0\u00B7\u00A04", "2 + 12", "14"}, {"14"}},
       {"tab-only separator line", {"2+3", "5", "\t", "4+4", "8"}, {"5", "8"}},

@@ -89,14 +89,9 @@ TEST(SchoolNotation, ALineIsJudgedAsItsTwinInTheCompilersSigns) {
     std::vector<std::string> Ascii;
   };
   const TTwin twins[] = {
-      {{"3\u22C5\u22C54"}, {"3**4"}},
-      {{"2+3\u00B74", "2+12+"}, {"2+3*4", "2+12+"}},
-      {{"12\u00F7(4", "3"}, {"12/(4", "3"}},
-      {{"|\u22124|+2", "4+2+"}, {"ABS(-4)+2", "4+2+"}},
-      {{"|\u221245", "4"}, {"ABS(-45", "4"}},
-      {{"2\u00B73+1", "7"}, {"2*3+1", "7"}},
-      {{"= 8:2", "= 4\u00B71"}, {"8/2", "4*1"}},
-      {{"2\u00B73", "==6"}, {"2*3", "=6"}},
+      {{"3\u22C5\u22C54"}, {"3**4"}},        {{"2+3\u00B74", "2+12+"}, {"2+3*4", "2+12+"}},
+      {{"12\u00F7(4", "3"}, {"12/(4", "3"}}, {{"|\u22124|+2", "4+2+"}, {"ABS(-4)+2", "4+2+"}},
+      {{"2\u00B73+1", "7"}, {"2*3+1", "7"}}, {{"= 8:2", "= 4\u00B71"}, {"8/2", "4*1"}},
   };
   for (const TTwin& twin : twins) {
     SCOPED_TRACE(twin.School.back());
@@ -108,6 +103,21 @@ TEST(SchoolNotation, ALineIsJudgedAsItsTwinInTheCompilersSigns) {
       EXPECT_EQ(school.Verdicts[i].Message, ascii.Verdicts[i].Message);
     }
     EXPECT_EQ(school.Message, ascii.Message);
+  }
+  // Where a bar or a dropped "=" makes the twin longer or shorter, the position is still
+  // counted in the line as typed.
+  struct TPosition {
+    std::vector<std::string> Lines;
+    std::string Place;
+  };
+  const TPosition positions[] = {
+      {{"|\u221245"}, "Stelle 5 "},  // one past «|−45»
+      {{"2\u00B73", "==6"}, "Stelle 2 "},
+      {{" = 2\u00B7\u00B73"}, "Stelle 6 "},
+  };
+  for (const TPosition& p : positions) {
+    const TBlockCheck check = CheckBlockAt(p.Lines, 0, "x", "y");
+    EXPECT_NE(check.Message.find(p.Place), std::string::npos) << check.Message;
   }
 }
 
