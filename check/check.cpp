@@ -27,13 +27,13 @@
 #include <string>
 #include <utility>
 
-#include "engine/char_class.h"
-#include "engine/operators.h"
-#include "engine/term_engine.h"
 #include "check/check_messages.h"
 #include "check/check_terms.h"
 #include "check/check_text.h"
 #include "check/text_lines.h"
+#include "engine/char_class.h"
+#include "engine/operators.h"
+#include "engine/term_engine.h"
 #include "step/calc_step.h"
 
 namespace kalvora {

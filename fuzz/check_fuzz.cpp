@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_check.h"
 #include "check/check.h"
+#include "fuzz_check.h"
 #include "practice/hint.h"
 #include "step/plain_window.h"
 
