@@ -15,15 +15,16 @@
 #include "app/term_commands.h"
 #include "app/term_input.h"
 #include "app/term_record.h"
-#include "engine/term_engine.h"
+#include "check/blocks.h"
 #include "check/check.h"
-#include "teacher/grade.h"
-#include "practice/hint.h"
-#include "teacher/sheet.h"
-#include "practice/tasks.h"
 #include "check/text_lines.h"
+#include "engine/term_engine.h"
+#include "practice/hint.h"
+#include "practice/tasks.h"
 #include "step/calc_step.h"
 #include "step/plain_window.h"
+#include "teacher/grade.h"
+#include "teacher/sheet.h"
 
 namespace {
 
@@ -151,9 +152,6 @@ int PrintTasks(int level, int count, std::optional<uint64_t> seed) {
   return kExitOk;
 }
 
-// The next line of the input, false at its end; throws TReadError.
-using TNextLine = std::function<bool(TInputLine&)>;
-
 // The lines given as arguments.
 TNextLine ArgumentLines(const std::vector<std::string>& lines) {
   return [&lines, i = size_t{0}](TInputLine& line) mutable {
@@ -162,33 +160,6 @@ TNextLine ArgumentLines(const std::vector<std::string>& lines) {
     line.Length = line.Text.size();
     return true;
   };
-}
-
-// Hands each block of lines (blank lines separate them) to begin, take for each of its lines
-// and end, as the lines come; comment lines are skipped where they stand. An input that
-// cannot be read further ends its last block there, and the error goes on to the caller.
-void ForEachBlock(const TNextLine& next, bool comments, const std::function<void()>& begin,
-                  const std::function<void(const TInputLine&)>& take,
-                  const std::function<void()>& end) {
-  TInputLine line;
-  bool inBlock = false;
-  try {
-    while (next(line)) {
-      if (comments && IsCommentLine(line.Text)) continue;
-      if (IsBlankLine(line.Text)) {
-        if (inBlock) end();
-        inBlock = false;
-        continue;
-      }
-      if (!inBlock) begin();
-      inBlock = true;
-      take(line);
-    }
-  } catch (const TReadError&) {
-    if (inBlock) end();
-    throw;
-  }
-  if (inBlock) end();
 }
 
 // One line's verdict: {"line": number, "kind": ..., and for a wrong line "reason", ...}.
@@ -213,29 +184,29 @@ Json VerdictJson(const TLineVerdict& v, size_t number) {
 // Checks every block and prints one object per block, {"verdicts": [...], "finished": ...,
 // "result": ...}, each verdict as soon as its line is judged: a block without end is
 // answered as it goes, in bounded memory.
-int CheckBlocks(const TNextLine& next, bool comments) {
+int CheckBlocks(const TNextLine& next) {
   TStepChecker checker;
   int status = kExitOk;
   size_t number = 0;
-  ForEachBlock(
-      next, comments,
-      [&] {
-        checker.StartBlock("x", "y");
-        number = 0;
-        std::cout << "{\"verdicts\":[";
-      },
-      [&](const TInputLine& line) {
-        const TLineVerdict& verdict = checker.NextLine(line.Text, line.Length);
-        if (number > 0) std::cout << ',';
-        std::cout << VerdictJson(verdict, ++number).dump();
-      },
-      [&] {
-        const TBlockCheck check = checker.EndBlock();
-        std::cout << "],\"finished\":" << Json(check.Finished).dump()
-                  << ",\"result\":" << (check.Finished ? Json(check.Result) : Json(nullptr)).dump()
-                  << "}\n";
-        if (check.FirstWrong) status = kExitTermError;
-      });
+  ForEachBlock(next, {[&] {
+                        checker.StartBlock("x", "y");
+                        number = 0;
+                        std::cout << "{\"verdicts\":[";
+                      },
+                      [&](const TInputLine& line) {
+                        const TLineVerdict& verdict = checker.NextLine(line.Text, line.Length);
+                        if (number > 0) std::cout << ',';
+                        std::cout << VerdictJson(verdict, ++number).dump();
+                      },
+                      [&] {
+                        const TBlockCheck check = checker.EndBlock();
+                        std::cout << "],\"finished\":" << Json(check.Finished).dump()
+                                  << ",\"result\":"
+                                  << (check.Finished ? Json(check.Result) : Json(nullptr)).dump()
+                                  << "}\n";
+                        if (check.FirstWrong) status = kExitTermError;
+                      },
+                      {}});
   std::cout.flush();
   return status;
 }
@@ -259,29 +230,29 @@ Json HintJson(const THint& hint) {
 }
 
 // A hint for every block of lines, one object per block.
-int HintBlocks(const TNextLine& next, bool comments, int stage) {
+int HintBlocks(const TNextLine& next, int stage) {
   TStepChecker checker;
-  ForEachBlock(
-      next, comments, [&] { checker.StartBlock("x", "y"); },
-      [&](const TInputLine& line) { checker.NextLine(line.Text, line.Length); },
-      [&] {
-        const TBlockCheck check = checker.EndBlock();
-        std::cout << HintJson(HintOf(checker, check, stage)).dump() << '\n';
-      });
+  ForEachBlock(next, {[&] { checker.StartBlock("x", "y"); },
+                      [&](const TInputLine& line) { checker.NextLine(line.Text, line.Length); },
+                      [&] {
+                        const TBlockCheck check = checker.EndBlock();
+                        std::cout << HintJson(HintOf(checker, check, stage)).dump() << '\n';
+                      },
+                      {}});
   std::cout.flush();
   return kExitOk;
 }
 
 // Runs blocks (CheckBlocks or HintBlocks) on the lines given, or with "-" on standard input's
-// lines as they come (a byte-order mark and Windows line ends do not count, and comment lines
-// are dropped before blocks are found); status 2 when standard input cannot be read.
+// lines as they come (a byte-order mark and Windows line ends do not count); status 2 when
+// standard input cannot be read.
 int OnBlocks(const std::vector<std::string>& lines,
-             const std::function<int(const TNextLine&, bool)>& blocks) {
-  if (lines != std::vector<std::string>{"-"}) return blocks(ArgumentLines(lines), false);
+             const std::function<int(const TNextLine&)>& blocks) {
+  if (lines != std::vector<std::string>{"-"}) return blocks(ArgumentLines(lines));
   TInputFile input = TInputFile::StandardInput();
   try {
     TLineReader reader(input.Source(true));
-    return blocks([&reader](TInputLine& line) { return reader.Next(line); }, true);
+    return blocks([&reader](TInputLine& line) { return reader.Next(line); });
   } catch (const TReadError& e) {
     return Unreadable(input.Name(), e.what());
   }
@@ -426,9 +397,7 @@ int main(int argc, char** argv) {
                       seedOption->count() ? std::optional<uint64_t>(seed) : std::nullopt);
   }
   if (hint->parsed()) {
-    return OnBlocks(hintLines, [stage](const TNextLine& next, bool comments) {
-      return HintBlocks(next, comments, stage);
-    });
+    return OnBlocks(hintLines, [stage](const TNextLine& next) { return HintBlocks(next, stage); });
   }
   if (record->parsed()) {
     return PrintRecord(csv, dataFolder);

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "app/term_commands.h"
+#include "check/text_lines.h"
 #include "practice/level.h"
 #include "practice/safe_write.h"
-#include "teacher/sheet.h"
-#include "check/text_lines.h"
 #include "print/sheet_pdf.h"
+#include "teacher/sheet.h"
 
 namespace kalvora {
 
@@ -28,6 +28,7 @@ struct TSheetArgs {
   std::string Title;
   bool NoKey = false;
   std::string Format = "pdf";
+  std::string Notation = "school";
   std::string Output;
 };
 
@@ -90,6 +91,7 @@ int RunSheet(const TSheetArgs& args) {
   options.Seed = args.SeedOption->count() ? args.Seed : std::random_device{}();
   options.Title = AsUtf8(args.Title);
   options.Key = !args.NoKey;
+  options.SchoolSigns = args.Notation == "school";
   const TSheet sheet = MakeSheet(options);
   if (args.Format == "pdf") return WritePdf(sheet, args.Output);
 
@@ -126,6 +128,12 @@ TTermCommand AddSheetCommand(CLI::App& app) {
   sheet->add_flag("--no-key", args->NoKey, "Leave out the solutions");
   sheet->add_option("--format", args->Format, "pdf or text")
       ->check(CLI::IsMember({"pdf", "text"}))
+      ->capture_default_str();
+  sheet
+      ->add_option("--notation", args->Notation,
+                   "school: tasks and solutions with ·, : and |…|; ascii: with *, / "
+                   "and ABS, as before")
+      ->check(CLI::IsMember({"school", "ascii"}))
       ->capture_default_str();
   sheet->add_option("--output", args->Output,
                     "The file to write (needed for pdf; text goes to standard output without)");

@@ -27,13 +27,13 @@
 #include <string>
 #include <utility>
 
-#include "engine/char_class.h"
-#include "engine/operators.h"
-#include "engine/term_engine.h"
 #include "check/check_messages.h"
 #include "check/check_terms.h"
 #include "check/check_text.h"
 #include "check/text_lines.h"
+#include "engine/char_class.h"
+#include "engine/operators.h"
+#include "engine/term_engine.h"
 #include "step/calc_step.h"
 
 namespace kalvora {
@@ -348,7 +348,7 @@ TLineVerdict JudgeLine(std::string_view line, const TTerm& p, bool compiles, TSc
 void JudgeNext(std::string_view text, uint64_t length, TLineRole role, size_t i, bool keepTyped,
                std::string_view var1, std::string_view var2, TScratch& s,
                std::array<TTerm, 2>& terms, TReading& r, TBlockCheck& check, TLineVerdict& v) {
-  if (IsBlankLine(text)) {
+  if (IsBlankLine(text) || IsSkippedLine(text)) {
     v.Kind = TLineKind::Blank;
     return;
   }
@@ -486,10 +486,6 @@ const char* ReasonName(TWrongReason reason) {
   static constexpr std::array<const char*, 9> kNames = {
       "", "not-a-term", "unchanged", "value", "fault", "after-end", "order", "changed", "too-long"};
   return kNames[static_cast<size_t>(reason)];
-}
-
-bool IsBlankLine(std::string_view line) {
-  return line.find_first_not_of(' ') == std::string_view::npos;
 }
 
 TBlockCheck CheckBlockAt(const std::vector<std::string>& lines, size_t caretLine,

@@ -31,11 +31,13 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/school_signs.h"  // IsBlankLine, IsSkippedLine: the lines of no block
+
 namespace kalvora {
 
 // Rewrite: a right line that computes nothing (a school rewrite such as «7+(-3)» to «7-3»).
 // Shown: a line the program wrote, not judged. Blank: an empty line inside a block of
-// "&Aufgabe", skipped.
+// "&Aufgabe", or a comment or heading line inside a block, skipped.
 enum class TLineKind : uint8_t {
   Task,
   Step,
@@ -97,9 +99,6 @@ struct TBlockCheck {
 // The names kalvora-term prints: "task", "step", ..., "not-a-term", "unchanged", ...
 const char* KindName(TLineKind kind);
 const char* ReasonName(TWrongReason reason);  // "" for None
-
-// A line that is empty or holds only blanks; such lines separate blocks.
-bool IsBlankLine(std::string_view line);
 
 // Checks the block of lines that holds caretLine (a caret past the last line counts as
 // on an empty line there). var1 and var2 name the two variables, as the step reads them.

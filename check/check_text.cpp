@@ -10,29 +10,6 @@ namespace kalvora {
 
 namespace {
 
-bool IsOperatorOrBracket(char c) {
-  return IsOperator(c) || IsBracket(c);
-}
-
-// The byte length of a school sign at line[i] and the operator it stands for, or 0.
-size_t SchoolSign(std::string_view line, size_t i, char& op) {
-  if (line[i] == ':') {
-    op = '/';
-    return 1;
-  }
-  if (i + 1 < line.size() && (line.substr(i, 2) == "\xC2\xB7" || line.substr(i, 2) == "\xC3\x97")) {
-    op = '*';
-    return 2;
-  }
-  return 0;
-}
-
-std::string_view Trimmed(std::string_view line) {
-  const size_t first = line.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return line.substr(first, line.find_last_not_of(' ') - first + 1);
-}
-
 // A task line of "&Aufgabe"; an empty line begins nothing, whatever its role says.
 bool IsTaskLine(const std::vector<std::string>& lines, const std::vector<TLineRole>& roles,
                 size_t i) {
@@ -62,40 +39,7 @@ bool NumberEndingAt(std::string_view text, size_t end, size_t& first) {
 }  // namespace
 
 void NormaliseLine(std::string_view line, TNormalisedLine& out) {
-  // First the signs, keeping where each byte came from; then the blanks.
-  std::string mapped;
-  std::vector<size_t> origin;
-  mapped.reserve(line.size());
-  origin.reserve(line.size());
-  for (size_t i = 0; i < line.size();) {
-    char op = 0;
-    const size_t length = SchoolSign(line, i, op);
-    mapped.push_back(length ? op : line[i]);
-    origin.push_back(i);
-    i += length ? length : 1;
-  }
-  out.Text.clear();
-  out.Origin.clear();
-  out.Text.reserve(mapped.size());
-  out.Origin.reserve(mapped.size());
-  for (size_t i = 0; i < mapped.size();) {
-    if (mapped[i] != ' ') {
-      out.Text.push_back(mapped[i]);
-      out.Origin.push_back(origin[i]);
-      ++i;
-      continue;
-    }
-    size_t end = i;
-    while (end < mapped.size() && mapped[end] == ' ')
-      ++end;
-    const bool ignorable = i == 0 || end == mapped.size() || IsOperatorOrBracket(mapped[i - 1]) ||
-                           IsOperatorOrBracket(mapped[end]);
-    for (; i < end; ++i) {
-      if (ignorable) continue;
-      out.Text.push_back(' ');
-      out.Origin.push_back(origin[i]);
-    }
-  }
+  ReadSchoolNotation(line, TBlankRule::Loose, true, out);
 }
 
 int64_t TypedPosition(std::string_view line, const TNormalisedLine& normalised, int32_t pos) {
@@ -106,16 +50,8 @@ int64_t TypedPosition(std::string_view line, const TNormalisedLine& normalised, 
   return CharacterPosition(line, byte);
 }
 
-int64_t CharacterPosition(std::string_view line, size_t byte) {
-  // Characters before it: every byte that does not continue a UTF-8 sequence.
-  const auto characters = std::count_if(
-      line.begin(), line.begin() + static_cast<ptrdiff_t>(std::min(byte, line.size())),
-      [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; });
-  return static_cast<int64_t>(characters) + 1;
-}
-
 bool IsRemark(std::string_view line) {
-  const std::string_view t = Trimmed(line);
+  const std::string_view t = TrimBlanks(line);
   return t == kUnevenDivision1 || t == kUnevenDivision2;
 }
 
@@ -136,23 +72,41 @@ TBlockLines FindBlock(const std::vector<std::string>& lines, const std::vector<T
     TBlockLines block{task - 1, task};
     while (block.End < lines.size() && !IsTaskLine(lines, roles, block.End))
       ++block.End;
-    while (block.End > block.First + 1 && IsBlankLine(lines[block.End - 1]))
+    while (block.End > block.First + 1 &&
+           (IsBlankLine(lines[block.End - 1]) || IsSkippedLine(lines[block.End - 1])))
       --block.End;
     return block;
   }
-  // A run of non-empty lines; on an empty line, the run above it.
+  // A run of non-empty lines; on an empty line, or on a run of comments and headings only,
+  // the run above it.
+  const auto separates = [&lines](size_t i) { return IsBlankLine(lines[i]); };
+  const auto skipped = [&lines](size_t i) { return IsSkippedLine(lines[i]); };
+  size_t first = caret;
   size_t last = caret;  // one past the block's last line
-  if (last < lines.size() && !IsBlankLine(lines[last])) {
+  if (last < lines.size() && !separates(last)) {
     ++last;
-    while (last < lines.size() && !IsBlankLine(lines[last]) && !IsTaskLine(lines, roles, last))
+    while (last < lines.size() && !separates(last) && !IsTaskLine(lines, roles, last))
       ++last;
-  } else {
-    while (last > 0 && IsBlankLine(lines[last - 1]))
-      --last;
+    while (first > 0 && !separates(first - 1))
+      --first;
+    if (std::any_of(lines.begin() + static_cast<ptrdiff_t>(first),
+                    lines.begin() + static_cast<ptrdiff_t>(last),
+                    [](const std::string& line) { return !IsSkippedLine(line); })) {
+      while (skipped(first))
+        ++first;
+      while (skipped(last - 1))
+        --last;
+      return {first, last};
+    }
+    last = first;
   }
-  size_t first = last;
-  while (first > 0 && !IsBlankLine(lines[first - 1]))
+  while (last > 0 && (separates(last - 1) || skipped(last - 1)))
+    --last;
+  first = last;
+  while (first > 0 && !separates(first - 1))
     --first;
+  while (first < last && skipped(first))
+    ++first;
   return {first, last};
 }
 

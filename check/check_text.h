@@ -10,26 +10,21 @@
 #include <vector>
 
 #include "check/check.h"
+#include "engine/school_signs.h"
 
 namespace kalvora {
 
-// A line as the check reads it: the school signs «·» (U+00B7) and «×» (U+00D7) read as
-// "*" and ":" as "/", then the blanks dropped that stand next to an operator or a bracket
-// (or at either end); a blank between two other characters stays, and the compiler
-// reports it. Origin holds, for each byte of Text, the index in the line as typed of the
-// character it comes from.
-struct TNormalisedLine {
-  std::string Text;
-  std::vector<size_t> Origin;
-};
+// A line as the check reads it (engine/school_signs.h): the school signs, bars and a leading
+// "=" read as the compiler's, then the blanks dropped that stand next to an operator or a
+// bracket (or at either end); a blank between two other characters stays as " ", and the
+// compiler reports it. Origin holds, for each byte of Text, the index in the line as typed
+// of the byte it comes from.
+using TNormalisedLine = TSchoolReading;
 void NormaliseLine(std::string_view line, TNormalisedLine& out);
 
 // The position, counted in characters from 1 of the line as typed, of byte pos (from 1) of
 // the normalised text; a position past its end is one past the typed line's last character.
 int64_t TypedPosition(std::string_view line, const TNormalisedLine& normalised, int32_t pos);
-
-// The position, counted in characters from 1, of the character at byte (from 0) of line.
-int64_t CharacterPosition(std::string_view line, size_t byte);
 
 // The two lines the step writes after an uneven division.
 bool IsRemark(std::string_view line);
@@ -37,7 +32,9 @@ bool IsRemark(std::string_view line);
 // The display lines of the block that holds caretLine: [First, End). With the roles of
 // "&Aufgabe", a block begins at a task line and runs to the last non-empty line before the
 // next one; above the first task line, and without roles, it is a run of non-empty lines.
-// A caret on an empty line outside such a run selects the block above.
+// A caret on an empty line outside such a run selects the block above. Comment and heading
+// lines (IsSkippedLine) separate nothing, but a block neither begins nor ends with one, and
+// a caret on a run of nothing else counts as on an empty line.
 struct TBlockLines {
   size_t First = 0;
   size_t End = 0;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_check.h"
 #include "check/check.h"
+#include "fuzz_check.h"
 #include "practice/hint.h"
 #include "step/plain_window.h"
 
@@ -22,7 +22,7 @@ namespace {
 // One verdict against its line and the rules that hold for every kind.
 void CheckVerdict(const TLineVerdict& v, const std::string& line, TLineRole role, bool first,
                   bool& wrongSeen) {
-  FUZZ_REQUIRE((v.Kind == TLineKind::Blank) == IsBlankLine(line));
+  FUZZ_REQUIRE((v.Kind == TLineKind::Blank) == (IsBlankLine(line) || IsSkippedLine(line)));
   if (v.Kind == TLineKind::Blank) return;
   FUZZ_REQUIRE((v.Kind == TLineKind::Unchecked) == wrongSeen);
   FUZZ_REQUIRE((v.Kind == TLineKind::Wrong) == (v.Reason != TWrongReason::None));
@@ -51,11 +51,22 @@ void CheckVerdicts(const std::vector<std::string>& lines, const std::vector<TLin
   const size_t count = check.Verdicts.size();
   if (count == 0) return;
   FUZZ_REQUIRE(check.First + count <= lines.size());
-  FUZZ_REQUIRE(!IsBlankLine(lines[check.First]) && !IsBlankLine(lines[check.First + count - 1]));
+  // A block neither begins nor ends with a blank, comment or heading line.
+  const auto outside = [](const std::string& line) {
+    return IsBlankLine(line) || IsSkippedLine(line);
+  };
+  FUZZ_REQUIRE(!outside(lines[check.First]) && !outside(lines[check.First + count - 1]));
   if (roles.empty()) {
-    // Without roles the block is a run of non-blank lines between blank ones.
-    FUZZ_REQUIRE(check.First == 0 || IsBlankLine(lines[check.First - 1]));
-    FUZZ_REQUIRE(check.First + count == lines.size() || IsBlankLine(lines[check.First + count]));
+    // Without roles the block is a run of non-blank lines between blank ones, less the
+    // comment and heading lines at its ends.
+    size_t before = check.First;
+    while (before > 0 && IsSkippedLine(lines[before - 1]))
+      --before;
+    size_t after = check.First + count;
+    while (after < lines.size() && IsSkippedLine(lines[after]))
+      ++after;
+    FUZZ_REQUIRE(before == 0 || IsBlankLine(lines[before - 1]));
+    FUZZ_REQUIRE(after == lines.size() || IsBlankLine(lines[after]));
   }
   bool wrongSeen = false;
   bool first = true;

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/char_class.h"
+#include "engine/school_signs.h"
+
 namespace kalvora {
 
 namespace {
@@ -43,15 +46,80 @@ class TSubstitution {
   size_t Copied = 0;
 };
 
+// The term field's text in the compiler's signs (engine/school_signs.h), so that a task
+// from a sheet steps as typed: «17:5+1» as «17/5+1», «|-4|» as «ABS(-4)». Blanks and "="
+// stay for the compiler to report.
+struct TTermReading {
+  std::string_view Typed;
+  TSchoolReading Reading;
+  bool School = false;  // a school sign or bar was read
+
+  explicit TTermReading(std::string_view typed) : Typed(typed) {
+    ReadSchoolNotation(typed, TBlankRule::Keep, false, Reading);
+    School = Reading.Text != typed;
+  }
+
+  // text, made from Reading.Text by adding and removing brackets (BracketFirstNegative,
+  // StripNumberBrackets), with the signs as typed; At[k] is where text's byte k stands in
+  // it. A text that cannot be matched so stays as it is.
+  struct TTyped {
+    std::string Text;
+    std::vector<size_t> At;
+  };
+  TTyped AsTyped(std::string_view text) const {
+    const std::string& mapped = Reading.Text;
+    const std::vector<size_t>& origin = Reading.Origin;
+    TTyped typed;
+    typed.Text.reserve(text.size() + 8);
+    typed.At.reserve(text.size());
+    // A typed character becomes one or more bytes of mapped, all with its origin: it is
+    // written once, for the first of them, and none of them may be dropped.
+    const auto first = [&](size_t i) { return i == 0 || origin[i - 1] != origin[i]; };
+    const auto alone = [&](size_t i) {
+      return first(i) && (i + 1 == mapped.size() || origin[i + 1] != origin[i]);
+    };
+    size_t i = 0;
+    for (size_t j = 0; j < text.size();) {
+      if (i < mapped.size() && mapped[i] == text[j]) {
+        typed.At.push_back(typed.Text.size());
+        if (first(i)) {
+          size_t next = i + 1;
+          while (next < mapped.size() && origin[next] == origin[i])
+            ++next;
+          const size_t end = next < mapped.size() ? origin[next] : Typed.size();
+          typed.Text.append(Typed.substr(origin[i], end - origin[i]));
+        }
+        ++i;
+        ++j;
+      } else if (IsBracket(text[j])) {
+        typed.At.push_back(typed.Text.size());
+        typed.Text.push_back(text[j]);
+        ++j;
+      } else if (i < mapped.size() && IsBracket(mapped[i]) && alone(i)) {
+        ++i;
+      } else {
+        typed.Text.assign(text);
+        typed.At.resize(text.size());
+        for (size_t k = 0; k < text.size(); ++k)
+          typed.At[k] = k;
+        return typed;
+      }
+    }
+    return typed;
+  }
+};
+
 // The term as typed, with its first negative operand bracketed, is what the term field
 // shows after the click unless the click simplifies it. Without brackets around a whole
 // number it becomes CurrentTerm, the click's line in the step display and what is compiled.
-std::string RecordTerm(TStepControls& controls, TEngineVars& vars, const std::string& typed) {
-  std::string bracketed = BracketFirstNegative(typed);
+// With school signs the display's line and the term field keep them; bracketed is returned
+// so.
+std::string RecordTerm(TStepControls& controls, TEngineVars& vars, const TTermReading& term) {
+  std::string bracketed = BracketFirstNegative(term.Reading.Text);
   vars.CurrentTerm = StripNumberBrackets(bracketed);
-  controls.AppendStepLine(vars.CurrentTerm);
+  controls.AppendStepLine(term.School ? term.AsTyped(vars.CurrentTerm).Text : vars.CurrentTerm);
   controls.FocusSteps();
-  return bracketed;
+  return term.School ? term.AsTyped(bracketed).Text : bracketed;
 }
 
 // The term field is written once per click, when its text changes.
@@ -219,7 +287,8 @@ TStepOutcome ClickStep(TStepControls& controls, TEngineVars& vars) {
     controls.Beep();
     return {.End = TStepEnd::EmptyTerm};
   }
-  const std::string bracketed = RecordTerm(controls, vars, typed);
+  const TTermReading reading(typed);
+  const std::string bracketed = RecordTerm(controls, vars, reading);
   if (int32_t value = 0; IsSingleInteger(vars.CurrentTerm, value)) {
     controls.SetStepEnabled(false);
     ShowTerm(controls, typed, bracketed);
@@ -232,6 +301,13 @@ TStepOutcome ClickStep(TStepControls& controls, TEngineVars& vars) {
   vars.Listing.Clear();
   Compile(vars.CurrentTerm, controls.Var1Name(), controls.Var2Name(), vars);
   const TSimplification simplification = Simplify(vars, vars.CurrentTerm, bracketed);
+  if (reading.School && vars.ErrorPos != 0) {
+    // Counted in characters of the display's line, which keeps the signs as typed.
+    const TTermReading::TTyped line = reading.AsTyped(vars.CurrentTerm);
+    const auto pos = static_cast<size_t>(vars.ErrorPos);
+    const size_t byte = pos <= line.At.size() ? line.At[pos - 1] : line.Text.size();
+    vars.ErrorPos = static_cast<int32_t>(CharacterPosition(line.Text, byte));
+  }
   AppendUnevenDivisionRemarks(controls, simplification.UnevenDivisions);
   ShowTerm(controls, typed, simplification.Term);
   vars.Listing.Clear();

@@ -4,52 +4,22 @@
 #include <deque>
 #include <utility>
 
-#include "engine/compiler.h"
 #include "check/text_lines.h"
+#include "engine/compiler.h"
 
 namespace kalvora {
 
 namespace {
 
-std::string_view Trim(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-// The school's signs with the operators the compiler reads in their place.
-constexpr std::pair<std::string_view, char> kSchoolSigns[] = {
-    {"\xC2\xB7", '*'},      // · middle dot
-    {"\xC3\x97", '*'},      // × multiplication sign
-    {"\xE2\x8B\x85", '*'},  // ⋅ dot operator
-    {"\xE2\x88\x92", '-'},  // − minus sign
-    {":", '/'},
-};
-
+// The task in the compiler's signs, every blank dropped.
 std::string CompilerText(std::string_view task) {
-  std::string text;
-  text.reserve(task.size());
-  for (size_t i = 0; i < task.size();) {
-    if (task[i] == ' ' || task[i] == '\t') {
-      ++i;
-      continue;
-    }
-    bool sign = false;
-    for (const auto& [school, op] : kSchoolSigns) {
-      if (StartsWith(task.substr(i), school)) {
-        text.push_back(op);
-        i += school.size();
-        sign = true;
-        break;
-      }
-    }
-    if (!sign) text.push_back(task[i++]);
-  }
-  return text;
+  TSchoolReading reading;
+  ReadSchoolNotation(task, TBlankRule::Drop, true, reading);
+  return std::move(reading.Text);
 }
 
 }  // namespace
@@ -61,29 +31,20 @@ std::vector<std::string> FileLines(std::string_view data) {
   return SplitLines(AsUtf8(data));
 }
 
-bool IsCommentLine(std::string_view line) {
-  return StartsWith(Trim(line), "#");
-}
-
-std::vector<std::string> WithoutComments(std::vector<std::string> lines) {
-  std::erase_if(lines, [](const std::string& line) { return IsCommentLine(line); });
-  return lines;
-}
-
 std::vector<std::string> SheetTasks(const std::vector<std::string>& lines) {
   std::vector<std::string> tasks;
   for (const std::string& line : lines) {
-    if (!IsBlankLine(line) && !IsCommentLine(line)) tasks.emplace_back(Trim(line));
+    if (!IsBlankLine(line) && !IsSkippedLine(line)) tasks.emplace_back(TrimBlanks(line));
   }
   return tasks;
 }
 
 std::optional<std::string> NameInComment(std::string_view line) {
   if (!IsCommentLine(line)) return std::nullopt;
-  std::string_view text = Trim(Trim(line).substr(1));
+  std::string_view text = TrimBlanks(TrimBlanks(line).substr(1));
   if (!StartsWith(text, "Kalvora:")) return std::nullopt;
   text = text.substr(std::string_view("Kalvora:").size());
-  const std::string_view name = Trim(text.substr(0, text.find(',')));
+  const std::string_view name = TrimBlanks(text.substr(0, text.find(',')));
   if (name.empty()) return std::nullopt;
   return std::string(name);
 }
@@ -173,21 +134,19 @@ TPupilGrade TGrader::Grade(TLineReader& reader, const std::string& fileName, boo
   std::deque<TGradeRow> strays;
   std::map<std::string, size_t> taken;  // TaskKey -> blocks matched so far
   // The block being read: its task line (nullopt when it is too long to be read, and so on
-  // no sheet), the row so far, its lines so far.
-  bool inBlock = false;
+  // no sheet), the row so far, its lines so far, the line being read.
   std::optional<std::string> task;
   TGradeRow row;
   size_t lines = 0;
   const auto endBlock = [&] {
     const TBlockCheck check = Checker->EndBlock();
-    inBlock = false;
     row.Status = check.FirstWrong ? TGradeStatus::Wrong
                  : check.Finished ? TGradeStatus::Right
                                   : TGradeStatus::Unfinished;
     const std::string key = task ? KeyOf(*task) : std::string();
     const auto numbers = task ? Numbers.find(key) : Numbers.end();
     if (numbers == Numbers.end()) {
-      if (task) row.Task = std::string(Trim(*task));
+      if (task) row.Task = std::string(TrimBlanks(*task));
       row.Status = TGradeStatus::NotOnSheet;
       strays.push_back(std::move(row));
     } else {
@@ -201,26 +160,21 @@ TPupilGrade TGrader::Grade(TLineReader& reader, const std::string& fileName, boo
     }
   };
 
-  TInputLine line;
-  while (reader.Next(line)) {
-    if (IsCommentLine(line.Text)) {
-      if (!name) name = NameInComment(latin1 ? Latin1ToUtf8(line.Text) : AsUtf8(line.Text));
-      continue;
-    }
-    if (IsBlankLine(line.Text)) {
-      if (inBlock) endBlock();
-      continue;
-    }
-    const std::string text = latin1 ? Latin1ToUtf8(line.Text) : AsUtf8(line.Text);
+  std::string text;
+  TBlockHandlers handlers;
+  handlers.Begin = [&] {
+    Checker->StartBlock("x", "y");
+    row = {};
+    lines = 0;
+    task.reset();
+  };
+  handlers.Take = [&](const TInputLine& line) {
+    text = latin1 ? Latin1ToUtf8(line.Text) : AsUtf8(line.Text);
     // Read as Latin-1, a line may grow past the longest the check reads.
     const uint64_t length = line.TooLong() ? line.Length : text.size();
     const bool tooLong = length > kLongestLine;
-    if (!inBlock) {
-      Checker->StartBlock("x", "y");
-      inBlock = true;
-      row = {};
-      lines = 0;
-      task = tooLong ? std::nullopt : std::optional<std::string>(text);
+    if (lines == 0) {
+      if (!tooLong) task = text;
       if (tooLong) row.Task = LongLineStart(text);
     }
     ++lines;
@@ -231,8 +185,12 @@ TPupilGrade TGrader::Grade(TLineReader& reader, const std::string& fileName, boo
       row.Reason = ReasonName(verdict.Reason);
       row.Detail = !verdict.Rule.empty() ? verdict.Rule : verdict.Operation;
     }
-  }
-  if (inBlock) endBlock();
+  };
+  handlers.End = endBlock;
+  handlers.Skip = [&](const TInputLine& line) {
+    if (!name) name = NameInComment(latin1 ? Latin1ToUtf8(line.Text) : AsUtf8(line.Text));
+  };
+  ForEachBlock([&reader](TInputLine& line) { return reader.Next(line); }, handlers);
   grade.Pupil = name ? *name : AsUtf8(FileNameOnly(fileName));
 
   size_t rows = strays.size();

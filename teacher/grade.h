@@ -19,21 +19,18 @@
 #include <unordered_map>
 #include <vector>
 
+#include "check/blocks.h"
 #include "check/check.h"
 #include "check/text_lines.h"
 
 namespace kalvora {
 
-// A line whose first non-blank character is "#". Comments are dropped before blocks are
-// found, so a name line at the top of a block leaves the block whole.
-bool IsCommentLine(std::string_view line);
-std::vector<std::string> WithoutComments(std::vector<std::string> lines);
-
 // The lines of a file's bytes as UTF-8: a byte-order mark dropped, CR LF and LF line ends,
 // text that is not UTF-8 read as Latin-1.
 std::vector<std::string> FileLines(std::string_view data);
 
-// The tasks of a sheet file: every line that is neither blank nor a comment, trimmed.
+// The tasks of a sheet file: every line that is neither blank nor a comment or heading,
+// trimmed.
 std::vector<std::string> SheetTasks(const std::vector<std::string>& lines);
 
 // The pupil's name from the first comment "# Kalvora: Name, …" among lines; fileName
@@ -48,7 +45,7 @@ std::optional<std::string> NameInComment(std::string_view line);
 std::string LongLineStart(std::string_view text);
 
 // Two tasks are the same when they compile to the same code: blanks, brackets around a
-// number or a leading minus, and the school's signs "·", "×", ":" and "−" make no
+// number or a leading minus, and the school's signs (engine/school_signs.h) make no
 // difference. A task that does not compile is compared as text without blanks.
 std::string TaskKey(std::string_view task);
 

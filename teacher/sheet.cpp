@@ -1,6 +1,7 @@
 #include "teacher/sheet.h"
 
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "practice/tasks.h"
@@ -38,13 +39,57 @@ std::string DefaultSheetTitle(int level) {
   return "Termvereinfachung – Stufe " + std::to_string(level);
 }
 
+std::string SchoolText(std::string_view term) {
+  std::string text;
+  text.reserve(term.size() + term.size() / 2);
+  // For each "(" still open: whether it is the bracket of an «ABS(», which closes as a bar.
+  std::vector<bool> bars;
+  for (size_t i = 0; i < term.size(); ++i) {
+    const char c = term[i];
+    if (c == '*') {
+      text += "\xC2\xB7";  // ·
+    } else if (c == '/') {
+      text += ':';
+    } else if (term.substr(i, 4) == "ABS(") {
+      text += '|';
+      bars.push_back(true);
+      i += 3;
+    } else if (c == '(') {
+      text += c;
+      bars.push_back(false);
+    } else if (c == ')' && !bars.empty()) {
+      text += bars.back() ? '|' : ')';
+      bars.pop_back();
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+namespace {
+
+// A line of a solution that is a term: not the remarks of an uneven division nor a message.
+bool IsTermLine(const std::string& line) {
+  return line != kUnevenDivision1 && line != kUnevenDivision2 && !line.starts_with("Fehler");
+}
+
+}  // namespace
+
 TSheet MakeSheet(TSheetOptions options) {
   if (options.Title.empty()) options.Title = DefaultSheetTitle(options.Level);
   TSheet sheet;
   TTaskGenerator generator(options.Seed);
   for (int i = 0; i < options.Count; ++i) {
-    sheet.Tasks.push_back(generator.Next(options.Level));
-    sheet.Solutions.push_back(SolutionLines(sheet.Tasks.back()));
+    const std::string task = generator.Next(options.Level);
+    std::vector<std::string> solution = SolutionLines(task);
+    if (options.SchoolSigns) {
+      for (std::string& line : solution) {
+        if (IsTermLine(line)) line = SchoolText(line);
+      }
+    }
+    sheet.Tasks.push_back(options.SchoolSigns ? SchoolText(task) : task);
+    sheet.Solutions.push_back(std::move(solution));
   }
   sheet.Options = std::move(options);
   return sheet;

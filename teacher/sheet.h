@@ -9,10 +9,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "teacher/sheet_layout.h"
 #include "step/plain_window.h"
+#include "teacher/sheet_layout.h"
 
 namespace kalvora {
 
@@ -34,6 +35,9 @@ struct TSheetOptions {
   uint64_t Seed = 0;  // the sheet's number: the same number gives the same sheet
   std::string Title;  // "" for the default title of the level
   bool Key = true;    // the solutions on pages of their own
+  // Tasks and solutions written as a school book writes them, «·», «:» and «|…|»; false: as
+  // the step writes them, «*», «/» and «ABS(…)».
+  bool SchoolSigns = true;
 };
 
 struct TSheet {
@@ -41,6 +45,10 @@ struct TSheet {
   std::vector<std::string> Tasks;
   std::vector<std::vector<std::string>> Solutions;  // SolutionLines of each task
 };
+
+// A term as a school book writes it: "*" as «·», "/" as «:», «ABS(a)» as «|a|». Read back
+// through engine/school_signs.h it is the same term.
+std::string SchoolText(std::string_view term);
 
 std::string DefaultSheetTitle(int level);
 

@@ -33,8 +33,10 @@ std::string WithoutCommentLines(const std::string& text) {
 }
 
 TEST(CliSheet, TextSheetIsTheSameForTheSameNumberAndHoldsTheTasksOfTask) {
-  const std::vector<std::string> args = {"sheet",   "--format", "text",   "--level", "3",
-                                         "--count", "20",       "--seed", "4711"};
+  // In the old signs; the school's are compared with them in school_notation_cli_test.cpp.
+  const std::vector<std::string> args = {"sheet", "--format",   "text", "--level",
+                                         "3",     "--count",    "20",   "--seed",
+                                         "4711",  "--notation", "ascii"};
   const TTermRun first = RunTerm(args);
   ASSERT_EQ(first.Status, 0) << first.Err;
   EXPECT_EQ(RunTerm(args).Out, first.Out);
@@ -47,8 +49,9 @@ TEST(CliSheet, TextSheetIsTheSameForTheSameNumberAndHoldsTheTasksOfTask) {
 
   const TScratchDir dir;
   const fs::path file = dir.Path / "blatt.txt";
-  const TTermRun written = RunTerm({"sheet", "--format", "text", "--level", "3", "--count", "20",
-                                    "--seed", "4711", "--output", file.string()});
+  const TTermRun written =
+      RunTerm({"sheet", "--format", "text", "--level", "3", "--count", "20", "--seed", "4711",
+               "--notation", "ascii", "--output", file.string()});
   ASSERT_EQ(written.Status, 0) << written.Err;
   EXPECT_EQ(written.Out, "");
   EXPECT_EQ(ReadBytes(file), first.Out);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "teacher/sheet.h"
 #include "term_runner.h"
 
 namespace kalvora::testing {
@@ -55,9 +56,11 @@ bool IsFooter(const std::string& line, const std::string& seed) {
 // "12.   term" lines: a task on the sheet, or the first line of its solution in the key.
 const std::regex kNumbered(R"(^\s*(\d+)\.\s+(\S.*?)\s*$)");
 
-std::vector<std::string> SheetTasks(int level, int count, const std::string& seed) {
-  const TTermRun r = RunTerm({"sheet", "--format", "text", "--level", std::to_string(level),
-                              "--count", std::to_string(count), "--seed", seed});
+std::vector<std::string> SheetTasks(int level, int count, const std::string& seed,
+                                    const std::string& notation = "school") {
+  const TTermRun r =
+      RunTerm({"sheet", "--format", "text", "--level", std::to_string(level), "--count",
+               std::to_string(count), "--seed", seed, "--notation", notation});
   std::vector<std::string> tasks;
   for (const std::string& line : LinesOf(r.Out)) {
     if (line.rfind('#', 0) != 0) tasks.push_back(line);
@@ -126,7 +129,12 @@ TEST(CliSheetPdf, ShowsFieldsTasksInOrderAndTheKeyAfterAPageBreak) {
     }
     EXPECT_EQ(shown, tasks);
 
-    const std::vector<std::vector<std::string>> expected = StepsOf(tasks);
+    // The key: what `steps` prints for each task, written in school signs as the sheet is.
+    std::vector<std::vector<std::string>> expected = StepsOf(SheetTasks(level, 20, seed, "ascii"));
+    for (std::vector<std::string>& solution : expected) {
+      for (std::string& line : solution)
+        line = SchoolText(line);
+    }
     std::vector<std::vector<std::string>> solutions;
     bool title = false;
     for (size_t p = key; p < text.Pages.size(); ++p) {

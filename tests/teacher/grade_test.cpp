@@ -16,8 +16,22 @@ TEST(Grade, CommentLinesAreThoseWhoseFirstCharacterIsAHash) {
   EXPECT_TRUE(IsCommentLine("   #"));
   EXPECT_FALSE(IsCommentLine("3+4 # not at the start"));
   EXPECT_FALSE(IsCommentLine(""));
-  EXPECT_EQ(WithoutComments({"# a", "1+2", "  # b", "3", "", "#"}),
-            (std::vector<std::string>{"1+2", "3", ""}));
+  // The one block loop drops them wherever they stand, and they separate nothing.
+  const std::vector<std::string> lines = {"# a", "1+2", "  # b", "3", "", "#"};
+  std::vector<std::vector<std::string>> blocks;
+  size_t next = 0;
+  ForEachBlock(
+      [&](TInputLine& line) {
+        if (next == lines.size()) return false;
+        line.Text = lines[next++];
+        line.Length = line.Text.size();
+        return true;
+      },
+      {[&] { blocks.emplace_back(); },
+       [&](const TInputLine& line) { blocks.back().push_back(line.Text); },
+       [] {},
+       {}});
+  EXPECT_EQ(blocks, (std::vector<std::vector<std::string>>{{"1+2", "3"}}));
 }
 
 TEST(Grade, FileLinesReadBomCrLfAndLatin1) {

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "teacher/grade.h"
-#include "practice/tasks.h"
 #include "check/text_lines.h"
+#include "engine/school_signs.h"
+#include "practice/tasks.h"
+#include "teacher/grade.h"
 
 namespace kalvora {
 namespace {
@@ -23,14 +24,37 @@ TEST(Sheet, SolutionLinesAreTheStepsLinesWithTheMessage) {
 
 TEST(Sheet, TasksAreThoseOfTheGeneratorWithTheSameSeed) {
   for (int level = 1; level <= 3; ++level) {
-    const TSheet sheet = MakeSheet({.Level = level, .Count = 12, .Seed = 99, .Title = ""});
+    // In the step's signs the generator's own tasks; in the school's, the same written so.
+    const TSheet sheet = MakeSheet(
+        {.Level = level, .Count = 12, .Seed = 99, .Title = "", .Key = true, .SchoolSigns = false});
+    const TSheet school = MakeSheet({.Level = level, .Count = 12, .Seed = 99, .Title = ""});
     TTaskGenerator generator(99);
     ASSERT_EQ(sheet.Tasks.size(), 12u);
+    ASSERT_EQ(school.Tasks.size(), 12u);
     for (size_t i = 0; i < sheet.Tasks.size(); ++i) {
       EXPECT_EQ(sheet.Tasks[i], generator.Next(level));
       EXPECT_EQ(sheet.Solutions[i], SolutionLines(sheet.Tasks[i]));
+      EXPECT_EQ(school.Tasks[i], SchoolText(sheet.Tasks[i]));
+      ASSERT_EQ(school.Solutions[i].size(), sheet.Solutions[i].size());
+      for (size_t k = 0; k < sheet.Solutions[i].size(); ++k)
+        EXPECT_EQ(school.Solutions[i][k], SchoolText(sheet.Solutions[i][k]));
     }
     EXPECT_EQ(sheet.Options.Title, "Termvereinfachung – Stufe " + std::to_string(level));
+  }
+}
+
+// Read back by the school notation (the check's and the term field's reading), a task in
+// school signs is the task itself, bars and all.
+TEST(Sheet, SchoolTextReadsBackAsTheTask) {
+  EXPECT_EQ(SchoolText("-(3*ABS(-4/2))+ABS(ABS(-1)-5)"), "-(3\u00B7|-4:2|)+||-1|-5|");
+  for (int level = 1; level <= 3; ++level) {
+    TTaskGenerator generator(static_cast<uint64_t>(level) * 31);
+    for (int i = 0; i < 2000; ++i) {
+      const std::string task = generator.Next(level);
+      TSchoolReading reading;
+      ReadSchoolNotation(SchoolText(task), TBlankRule::Keep, false, reading);
+      ASSERT_EQ(reading.Text, task);
+    }
   }
 }
 

@@ -20,6 +20,7 @@
 
 #include "practice/hint.h"
 #include "practice/tasks.h"
+#include "school_notation_cases.h"
 #include "step/plain_window.h"
 #include "ui/main_window.h"
 #include "window_test_support.h"
@@ -365,6 +366,63 @@ class TWindowPracticeTest : public QObject {
         QVERIFY(!cursor.hasSelection());
         QCOMPARE(cursor.position(), caret);
       }
+    }
+  }
+
+  void schoolNotation_data() {
+    QTest::addColumn<int>("row");
+    const auto& cases = kalvora::testing::NotationCases();
+    for (size_t i = 0; i < cases.size(); ++i)
+      QTest::newRow(cases[i].Name.c_str()) << static_cast<int>(i);
+  }
+
+  void schoolNotation() {
+    // The drift cases typed into the step display and checked with the caret on the last
+    // line: its block is right, whatever comment, heading or tab line stands above it.
+    QFETCH(int, row);
+    const kalvora::testing::TNotationCase& c =
+        kalvora::testing::NotationCases()[static_cast<size_t>(row)];
+    form->mTerme->setFocus(Qt::OtherFocusReason);
+    TypeLines(c.Lines);
+    QCOMPARE(form->StepLines(), c.Lines);
+    TBox box;
+    Check(box);
+    QVERIFY2(box.Text.startsWith(kAllRight + Text(c.Results.back()) + " "), qPrintable(box.Text));
+    QCOMPARE(box.Icon, QMessageBox::Information);
+    // Each earlier block too, with the caret on its first line.
+    size_t block = 0;
+    bool start = true;
+    for (size_t i = 0; i + 1 < c.Lines.size() && block + 1 < c.Results.size(); ++i) {
+      const std::string& line = c.Lines[i];
+      if (line.find_first_not_of(" \t") == std::string::npos) {
+        start = true;
+        continue;
+      }
+      if (!start || line.find('#') != std::string::npos || line.back() == ':') continue;
+      start = false;
+      PutCaret(form->mTerme->document()->findBlockByNumber(static_cast<int>(i)).position());
+      Check(box);
+      QVERIFY2(box.Text.startsWith(kAllRight + Text(c.Results[block]) + " "), qPrintable(box.Text));
+      ++block;
+    }
+  }
+
+  void termFieldReadsSchoolSigns() {
+    // A task from a sheet typed into the term field steps as in the compiler's signs; the
+    // display's first line keeps the signs as typed.
+    for (const kalvora::testing::TTermFieldCase& c : kalvora::testing::TermFieldCases()) {
+      form->mTerme->clear();
+      form->eTerm->clear();
+      form->eTerm->setFocus(Qt::OtherFocusReason);
+      Type(form->eTerm, Text(c.Typed));
+      for (int click = 0; click < 10 && form->Berechne->isEnabled(); ++click) {
+        QTest::mouseClick(form->Berechne, Qt::LeftButton);
+        while (QMessageBox* shown = OpenMessageBox()) {
+          shown->close();
+          QCoreApplication::processEvents();
+        }
+      }
+      QCOMPARE(form->StepLines(), c.Lines);
     }
   }
 
