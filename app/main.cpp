@@ -69,14 +69,16 @@ void SaveOnEndSignals(kalvora::TForm1& form) {
 
 int main(int argc, char** argv) {
   TKalvoraApplication app(argc, argv);
-  kalvora::InstallGermanTranslation(app);
   kalvora::TForm1 Form1;
   app.MainWindow = &Form1;
   Form1.show();
-  // The data folder, its lock, the kept work and the end signals once the window is on the
-  // screen: the first picture needs none of them, and a box then goes over the window.
+  // Qt's German texts, the data folder, its lock, the kept work and the end signals once the
+  // window is on the screen: the first picture needs none of them, and a box then goes over
+  // the window.
   std::optional<kalvora::TWorkStore> store;
-  Form1.AfterFirstPaint([&Form1, &store] {
+  Form1.AfterFirstPaint([&app, &Form1, &store] {
+    // Qt's German texts are for menus and boxes, which come later; so is the first box here.
+    kalvora::InstallGermanTranslation(app);
     store.emplace(kalvora::TWorkStore::DefaultFolder());
     Form1.KeepWorkIn(&*store);
     SaveOnEndSignals(Form1);
