@@ -107,7 +107,7 @@ std::string SavedTextFile(std::string_view name, std::string_view date, std::str
 std::string OpenedText(std::string_view file) {
   const std::string utf8 = AsUtf8(file);
   std::vector<std::string> lines = SplitLines(utf8);
-  if (!lines.empty() && lines.front().starts_with(kNameLineStart)) lines.erase(lines.begin());
+  if (!lines.empty() && ReadNameLine(lines.front())) lines.erase(lines.begin());
   std::string joined;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) joined += '\n';

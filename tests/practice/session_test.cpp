@@ -292,6 +292,8 @@ TEST(SavedTextFile, ReadsBackTheDisplayWithoutItsNameLine) {
       {"no line break at the end", SavedTextFile("Ana", "1.2.2026", "1+2"), "1+2"},
       {"only the name line", "# Kalvora: Ana, 01.02.2026\n", ""},
       {"no name line", "1+2\n# Kalvora: Ana, 1.2.2026\n", "1+2\n# Kalvora: Ana, 1.2.2026\n"},
+      {"a name line written by hand", "#Kalvora:Ana\n1+2", "1+2"},
+      {"another comment first", "# Notiz\n1+2\n", "# Notiz\n1+2\n"},
       {"Windows line ends", "# Kalvora: Ana, 1.2.2026\r\n1+2\r\n3\r\n", "1+2\n3\n"},
       {"Latin-1",
        "\xDC"
