@@ -10,6 +10,7 @@
 #include <QSocketNotifier>
 
 #include <exception>
+#include <optional>
 
 #include "ui/main_window.h"
 #include "ui/work_store.h"
@@ -68,14 +69,20 @@ void SaveOnEndSignals(kalvora::TForm1& form) {
 
 int main(int argc, char** argv) {
   TKalvoraApplication app(argc, argv);
-  kalvora::InstallGermanTranslation(app);
   kalvora::TForm1 Form1;
   app.MainWindow = &Form1;
   Form1.show();
-  // Before the first paint, which comes from the event loop; a box goes over the window.
-  kalvora::TWorkStore store(kalvora::TWorkStore::DefaultFolder());
-  Form1.KeepWorkIn(&store);
-  SaveOnEndSignals(Form1);
+  // Qt's German texts, the data folder, its lock, the kept work and the end signals once the
+  // window is on the screen: the first picture needs none of them, and a box then goes over
+  // the window.
+  std::optional<kalvora::TWorkStore> store;
+  Form1.AfterFirstPaint([&app, &Form1, &store] {
+    // Qt's German texts are for menus and boxes, which come later; so is the first box here.
+    kalvora::InstallGermanTranslation(app);
+    store.emplace(kalvora::TWorkStore::DefaultFolder());
+    Form1.KeepWorkIn(&*store);
+    SaveOnEndSignals(Form1);
+  });
   // The session manager asks before logging out; the program may not get to close.
   QObject::connect(&app, &QGuiApplication::commitDataRequest, &Form1,
                    [&Form1](QSessionManager&) { Form1.SaveWork(); });

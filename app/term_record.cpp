@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <iostream>
-#include <optional>
 #include <system_error>
 
 #include "app/term_input.h"
@@ -53,18 +52,19 @@ int PrintRecord(bool csv, const std::string& folder) {
   try {
     TLineReader reader(file.Source());
     TInputLine line;
+    TRecordEntry entry;
     for (size_t number = 1; reader.Next(line); ++number) {
-      if (line.Length == 0) continue;
       // A line too long for the reader to keep is no entry the window wrote.
-      const std::optional<TRecordEntry> entry =
-          line.TooLong() ? std::nullopt : ParseRecordLine(line.Text);
-      if (!entry) {
+      const TRecordLine kind =
+          line.TooLong() ? TRecordLine::NoEntry : ReadRecordLine(line.Text, entry);
+      if (kind == TRecordLine::Empty) continue;
+      if (kind == TRecordLine::NoEntry) {
         std::cerr << "kalvora-term: " << path << ", line " << number
                   << ": not a record entry, left out\n";
         ++skipped;
         continue;
       }
-      std::cout << (csv ? RecordCsvLine(*entry) : RecordLine(*entry)) << '\n';
+      std::cout << (csv ? RecordCsvLine(entry) : RecordLine(entry)) << '\n';
     }
   } catch (const TReadError& e) {
     std::cout.flush();

@@ -18,14 +18,25 @@ export KALVORA_DATA_DIR=$work/data-empty
 mkdir "$KALVORA_DATA_DIR"
 
 # Start to first paint, from outside the program: the probe starts it, takes the time of
-# its first drawing into a window, and kills it. Median of the runs, in milliseconds.
+# its first drawing into a window, and kills it. The programs take turns, one start each per
+# round, so that a slower spell of the shared machine falls on all of them alike. Median of
+# the runs in milliseconds, a line per program in the order given.
 runs=${KALVORA_BENCH_RUNS:-15}
 first_paint() {
-  "$probe" -- "$1" >/dev/null  # warm-up
-  for _ in $(seq "$runs"); do "$probe" -- "$1"; done |
-    sort -n | awk '{ v[NR] = $1 } END { printf "%.1f\n", v[int((NR + 1) / 2)] / 1000 }'
+  local program
+  : >"$work/starts"
+  for program in "$@"; do "$probe" -- "$program" >/dev/null; done  # warm-up
+  for _ in $(seq "$runs"); do
+    for program in "$@"; do
+      printf '%s\t%s\n' "$program" "$("$probe" -- "$program")" >>"$work/starts"
+    done
+  done
+  for program in "$@"; do
+    awk -F'\t' -v p="$program" '$1 == p { print $2 }' "$work/starts" | sort -n |
+      awk '{ v[NR] = $1 } END { printf "%.1f\n", v[int((NR + 1) / 2)] / 1000 }'
+  done
 }
-start=("$(first_paint "$empty")" "$(first_paint "$label")" "$(first_paint "$kalvora")")
+mapfile -t start < <(first_paint "$empty" "$label" "$kalvora")
 
 # The same with hyperfine, over the whole life a user sees: start, first paint, and the
 # window closed as a user closes it (the probe sends WM_DELETE_WINDOW and waits).
@@ -35,16 +46,26 @@ hyperfine -N --warmup 2 --runs "$runs" --export-csv "$work/life.csv" --style non
 mapfile -t life < <(awk -F, 'NR > 1 { printf "%.1f\n", $4 * 1000 }' "$work/life.csv")
 
 # Peak memory: the probe closes the window after its first paint, as a user would, and
-# /usr/bin/time reports the program's maximum resident set size. Median of five.
+# /usr/bin/time reports the program's maximum resident set size. The programs take turns, as
+# above; median of five, in kB, a line per program.
 peak() {
+  local program
+  : >"$work/peaks"
   for _ in 1 2 3 4 5; do
-    "$probe" --close -- /usr/bin/time -v -o "$work/time.txt" "$1" >/dev/null
-    awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt"
-  done | sort -n | sed -n 3p
+    for program in "$@"; do
+      "$probe" --close -- /usr/bin/time -v -o "$work/time.txt" "$program" >/dev/null
+      awk -F': ' -v p="$program" '/Maximum resident set size/ { printf "%s\t%s\n", p, $2 }' \
+        "$work/time.txt" >>"$work/peaks"
+    done
+  done
+  for program in "$@"; do
+    awk -F'\t' -v p="$program" '$1 == p { print $2 }' "$work/peaks" | sort -n | sed -n 3p
+  done
 }
-empty_kb=$(peak "$empty")
-label_kb=$(peak "$label")
-kalvora_kb=$(peak "$kalvora")
+mapfile -t peaks < <(peak "$empty" "$label" "$kalvora")
+empty_kb=${peaks[0]}
+label_kb=${peaks[1]}
+kalvora_kb=${peaks[2]}
 
 ratio=$(awk -v a="${start[2]}" -v b="${start[0]}" 'BEGIN { printf "%.2f", a / b }')
 met=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.2) ? "yes" : "NO" }')

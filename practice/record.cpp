@@ -100,20 +100,31 @@ std::optional<TRecordEntry> ParseRecordLine(std::string_view line) {
   return entry;
 }
 
+TRecordLine ReadRecordLine(std::string_view line, TRecordEntry& entry) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.empty()) return TRecordLine::Empty;
+  std::optional<TRecordEntry> parsed = ParseRecordLine(line);
+  if (!parsed) return TRecordLine::NoEntry;
+  entry = std::move(*parsed);
+  return TRecordLine::Entry;
+}
+
 TRecordRead ReadRecordText(std::string_view data) {
   TRecordRead read;
   size_t start = 0;
+  TRecordEntry entry;
   while (start < data.size()) {
     size_t end = data.find('\n', start);
     if (end == std::string_view::npos) end = data.size();
-    std::string_view line = data.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!line.empty()) {
-      if (std::optional<TRecordEntry> entry = ParseRecordLine(line)) {
-        read.Entries.push_back(std::move(*entry));
-      } else {
+    switch (ReadRecordLine(data.substr(start, end - start), entry)) {
+      case TRecordLine::Entry:
+        read.Entries.push_back(std::move(entry));
+        break;
+      case TRecordLine::NoEntry:
         ++read.Skipped;
-      }
+        break;
+      case TRecordLine::Empty:
+        break;
     }
     start = end + 1;
   }

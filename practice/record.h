@@ -41,8 +41,15 @@ std::string RecordLine(const TRecordEntry& entry);
 // An entry from one line; nothing when the line is not such an entry.
 std::optional<TRecordEntry> ParseRecordLine(std::string_view line);
 
-// The entries of a record file's bytes. Lines that are no entry (a line cut short by a full
-// disk, a line of another program) are left out and counted; empty lines are not counted.
+// What one line of a record file is (its line end removed; a carriage return before it is
+// dropped): empty, which is not counted, an entry (into entry), or no entry, such as a line
+// cut short by a full disk or a line of another program, which is left out and counted.
+enum class TRecordLine : uint8_t { Empty, Entry, NoEntry };
+TRecordLine ReadRecordLine(std::string_view line, TRecordEntry& entry);
+
+// The entries of a record file's bytes, each line read by ReadRecordLine. Lines that are no entry
+// (a line cut short by a full disk, a line of another program) are left out and counted; empty
+// lines are not counted.
 struct TRecordRead {
   std::vector<TRecordEntry> Entries;
   size_t Skipped = 0;

@@ -6,6 +6,7 @@
 
 #include "check/text_lines.h"
 #include "engine/compiler.h"
+#include "practice/work_file.h"
 
 namespace kalvora {
 
@@ -40,13 +41,10 @@ std::vector<std::string> SheetTasks(const std::vector<std::string>& lines) {
 }
 
 std::optional<std::string> NameInComment(std::string_view line) {
-  if (!IsCommentLine(line)) return std::nullopt;
-  std::string_view text = TrimBlanks(TrimBlanks(line).substr(1));
-  if (!StartsWith(text, "Kalvora:")) return std::nullopt;
-  text = text.substr(std::string_view("Kalvora:").size());
-  const std::string_view name = TrimBlanks(text.substr(0, text.find(',')));
-  if (name.empty()) return std::nullopt;
-  return std::string(name);
+  // The line the window writes at the top of a saved display, read as the window reads it.
+  std::optional<TNameLine> read = ReadNameLine(line);
+  if (!read || read->Name.empty()) return std::nullopt;
+  return std::move(read->Name);
 }
 
 namespace {

@@ -36,7 +36,8 @@ std::vector<std::string> SheetTasks(const std::vector<std::string>& lines);
 // The pupil's name from the first comment "# Kalvora: Name, …" among lines; fileName
 // (without its directories) when there is none.
 std::string PupilName(const std::vector<std::string>& lines, const std::string& fileName);
-// The name that a comment line "# Kalvora: Name, …" gives, if it is one.
+// The name that a comment line "# Kalvora: Name, …" gives, if it is one: everything up to
+// the last comma (ReadNameLine).
 std::optional<std::string> NameInComment(std::string_view line);
 
 // How a row shows a line too long to be read (longer than kLongestLine, or a TInputLine's

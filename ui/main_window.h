@@ -4,7 +4,6 @@
 // the step's TStepControls.
 #pragma once
 
-#include <QDateTime>
 #include <QDialog>
 #include <QFrame>
 #include <QImage>
@@ -26,10 +25,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/term_engine.h"
 #include "check/check.h"
-#include "practice/hint.h"
-#include "practice/tasks.h"
+#include "engine/term_engine.h"
+#include "practice/session.h"
 #include "step/calc_step.h"
 #include "ui/work_store.h"
 
@@ -85,6 +83,9 @@ class TForm1 : public QWidget, public TStepControls {
   // or that cannot be read is said in a box; the window then starts empty. A folder that
   // cannot be written is said too; its work is shown, and nothing is saved there.
   void KeepWorkIn(TWorkStore* store);
+  // Runs run from the event loop once the window has been painted for the first time: what
+  // the first picture does not need (the data folder, its lock, the kept work) waits for it.
+  void AfterFirstPaint(std::function<void()> run);
   // Saves the work now if anything changed since the last save; false when it could not.
   // The first failure after a good save is said in a box.
   bool SaveWork();
@@ -114,11 +115,16 @@ class TForm1 : public QWidget, public TStepControls {
   QDialog* ShowProgress();
   QAction* aFortschritt;
 
-  // Makes the tasks of "&Aufgabe"; seeded at random, so that every run brings other tasks.
-  // Tests give it a seed of their own.
-  TTaskGenerator TaskGenerator;
+  // The pupil's practice that the window shows: every rule of "&Aufgabe", "&Prüfen" and
+  // "&Tipp" is the session's; the window reads the display for it and shows its answers.
+  TPracticeSession Session;
+  // Makes the tasks of "&Aufgabe" (the session's); seeded at random, so that every run brings
+  // other tasks. Tests give it a seed of their own.
+  TTaskGenerator& TaskGenerator;
   // The level of the next task of "&Aufgabe" (1 to 3).
-  int PracticeLevel() const { return Level.Level(); }
+  int PracticeLevel() const { return Session.Level(); }
+  // The step display as the session reads it: StepLines, StepRoles and the caret's line.
+  TDisplay Display() const;
 
   // TStepControls, over the widgets below.
   std::string TermText() override;
@@ -160,6 +166,7 @@ class TForm1 : public QWidget, public TStepControls {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
@@ -201,13 +208,6 @@ class TForm1 : public QWidget, public TStepControls {
   QSize FittedSize;  // the size FitOuterSize last gave the window
   bool OuterSizeSettled = false;
   QImage BaseSetBitmap;  // as stored: black on the grey 212, 208, 200
-  TStepChecker Checker;
-  TPracticeLevel Level;
-  // "&Tipp": the stage of each press, and the presses per block, keyed by where the block
-  // begins and its first line, for the finished message and the record.
-  THintStages HintStages;
-  std::map<std::pair<size_t, std::string>, int> HintsUsed;
-  int HintsIn(size_t first, const std::vector<std::string>& lines) const;
   // The operations stage 1 marks, on the paragraph whose text was MarkedText; they go when
   // that paragraph is edited, and at the next check or hint.
   QTextCursor MarkedLine;
@@ -219,6 +219,8 @@ class TForm1 : public QWidget, public TStepControls {
   // caret on a fresh line below it; the display line it went to.
   size_t WriteHintLine(const THint& hint);
   // Keeping the work.
+  bool Painted = false;
+  std::function<void()> FirstPaintDone;
   TWorkStore* Store = nullptr;
   QString Name;          // the learner's name for saved files
   QTimer SaveTimer;      // runs from the first change after a save
@@ -248,11 +250,11 @@ class TForm1 : public QWidget, public TStepControls {
   void RestoreAfterPaint();
   void RestoreSomeLines(qsizetype bytes);
   void FinishRestoring();
-  // When "&Aufgabe" gave each task (its line), for the record.
-  std::map<std::string, QDateTime> TaskGiven;
   // The record of checks that no store keeps.
   std::vector<TRecordEntry> UnsavedRecord;
-  void Record(const TBlockCheck& check, int level, int hints);
+  void Record(const TRecordEntry& entry);
+  // The clock, as the session takes it.
+  static TMoment Now();
   void ShowStepMenu(const QPoint& position);
 };
 

@@ -4,97 +4,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
 
 #include <algorithm>
 #include <memory>
-#include <optional>
 
 namespace kalvora {
 
 namespace {
 
-// The file: a first line naming the format, a line of JSON with the small parts and the sizes
-// of the two large ones, then the display's text (UTF-8) and one letter per paragraph for
-// who wrote it (p the learner, t "&Aufgabe", s "&Rechenschritt"), up to the last one not the
-// learner's. The large parts stay out of the JSON, so that a display of megabytes is read
-// without parsing and escaping it.
-constexpr char kMagic[] = "Kalvora work ";
-
-bool IsInt(const QJsonValue& value) {
-  return value.isDouble() && value.toDouble() == static_cast<double>(value.toInt());
-}
-
-// The work in a file's bytes; nothing when a part of it is missing or of the wrong kind.
-std::optional<TKeptWork> WorkOf(const QByteArray& data, qsizetype headEnd) {
-  const qsizetype jsonEnd = data.indexOf('\n', headEnd + 1);
-  if (jsonEnd < 0) return std::nullopt;
-  QJsonParseError error{};
-  const QJsonDocument document =
-      QJsonDocument::fromJson(data.mid(headEnd + 1, jsonEnd - headEnd - 1), &error);
-  if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
-  const QJsonObject file = document.object();
-  const QJsonValue textBytes = file.value(QLatin1String("text"));
-  const QJsonValue roleBytes = file.value(QLatin1String("roles"));
-  const QJsonValue caret = file.value(QLatin1String("caret"));
-  const QJsonValue level = file.value(QLatin1String("level"));
-  const QJsonValue name = file.value(QLatin1String("name"));
-  if (!IsInt(textBytes) || !IsInt(roleBytes) || !IsInt(caret) || !level.isObject() ||
-      !name.isString() || textBytes.toInt() < 0 || roleBytes.toInt() < 0)
-    return std::nullopt;
-  // Both large parts whole, and nothing after them: a file cut short is damaged.
-  const qsizetype textStart = jsonEnd + 1;
-  const qsizetype rolesStart = textStart + textBytes.toInt();
-  if (rolesStart + roleBytes.toInt() != data.size()) return std::nullopt;
-  TKeptWork work;
-  work.Roles = data.sliced(rolesStart);
-  // The text stays where it is (the caller keeps it alive); it is checked for UTF-8 as it is
-  // decoded, part by part (TForm1::Restore).
-  work.Text = QByteArray::fromRawData(data.constData() + textStart, textBytes.toInt());
-  if (!std::all_of(work.Roles.begin(), work.Roles.end(), [](char letter) {
-        return letter == kPupilLetter || letter == kTaskLetter || letter == kShownLetter;
-      }))
-    return std::nullopt;
-  work.Caret = caret.toInt();
-  work.Name = name.toString();
-  const QJsonObject levelObject = level.toObject();
-  const QJsonValue current = levelObject.value(QLatin1String("current"));
-  const QJsonValue row = levelObject.value(QLatin1String("row"));
-  const QJsonValue tasks = levelObject.value(QLatin1String("tasks"));
-  if (!IsInt(current) || !IsInt(row) || !tasks.isArray()) return std::nullopt;
-  work.Level.Current = current.toInt();
-  work.Level.Row = row.toInt();
-  for (const QJsonValue& entry : tasks.toArray()) {
-    const QJsonArray pair = entry.toArray();
-    if (pair.size() != 2 || !pair.at(0).isString() || !IsInt(pair.at(1))) return std::nullopt;
-    work.Level.Tasks.emplace_back(pair.at(0).toString().toStdString(), pair.at(1).toInt());
-  }
-  return work;
-}
-
-QByteArray BytesOf(const TKeptWork& work) {
-  const QByteArray& text = work.Text;
-  const QByteArray& roles = work.Roles;
-  QJsonArray tasks;
-  for (const auto& [task, level] : work.Level.Tasks)
-    tasks.append(QJsonArray{QString::fromStdString(task), level});
-  const QJsonObject head{
-      {QLatin1String("text"), static_cast<qint64>(text.size())},
-      {QLatin1String("roles"), static_cast<qint64>(roles.size())},
-      {QLatin1String("caret"), work.Caret},
-      {QLatin1String("level"), QJsonObject{{QLatin1String("current"), work.Level.Current},
-                                           {QLatin1String("row"), work.Level.Row},
-                                           {QLatin1String("tasks"), tasks}}},
-      {QLatin1String("name"), work.Name},
-  };
-  return kMagic + QByteArray::number(TWorkStore::kFormat) + '\n' +
-         QJsonDocument(head).toJson(QJsonDocument::Compact) + '\n' + text + roles;
+std::string_view View(const QByteArray& bytes) {
+  return {bytes.constData(), static_cast<size_t>(bytes.size())};
 }
 
 }  // namespace
@@ -128,11 +50,7 @@ TWorkStore::TWorkStore(QString folder)
 TWorkStore::~TWorkStore() = default;
 
 QString TWorkStore::DefaultFolder() {
-  const QString chosen = qEnvironmentVariable("KALVORA_DATA_DIR");
-  if (!chosen.isEmpty()) return chosen;
-  // The application data folder of a program named Kalvora, whatever the binary is called.
-  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-         QStringLiteral("/Kalvora");
+  return QFile::decodeName(QByteArray::fromStdString(DataFolder()));
 }
 
 QString TWorkStore::WorkFile() const {
@@ -171,24 +89,28 @@ TKeptWork TWorkStore::Load(QString& problem) {
         bytes ? QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), mapped->size())
               : file.read(file.size());
     file.close();
-    // The first line: the magic words and the format's number.
-    const qsizetype headEnd = data.indexOf('\n');
-    const QByteArray head = data.left(headEnd < 0 ? 0 : headEnd);
-    bool number = false;
-    const int format = head.startsWith(kMagic) ? head.mid(sizeof kMagic - 1).toInt(&number) : 0;
-    if (!number || format < 1) {
-      why = QStringLiteral("Die Datei ist beschädigt.");
-    } else if (format > kFormat) {
+    const TWorkFileRead read = ReadWorkFile(View(data));
+    if (read.State == TWorkFileRead::Later) {
       why = QStringLiteral("Eine neuere Version von Kalvora hat sie geschrieben.");
-    } else if (std::optional<TKeptWork> work = WorkOf(data, headEnd)) {
-      if (bytes) {
-        work->TextStore = mapped;
-      } else {
-        work->Text = QByteArray(work->Text.constData(), work->Text.size());
-      }
-      return std::move(*work);
-    } else {
+    } else if (read.State == TWorkFileRead::Damaged) {
       why = QStringLiteral("Die Datei ist beschädigt.");
+    } else {
+      TKeptWork work;
+      const TWorkFileParts& parts = read.Work;
+      // The text stays where it is when the file is mapped (the work keeps the mapping); it
+      // is checked for UTF-8 as it is decoded, part by part (TForm1::Restore).
+      if (bytes) {
+        work.Text =
+            QByteArray::fromRawData(parts.Text.data(), static_cast<qsizetype>(parts.Text.size()));
+        work.TextStore = mapped;
+      } else {
+        work.Text = QByteArray(parts.Text.data(), static_cast<qsizetype>(parts.Text.size()));
+      }
+      work.Roles = QByteArray(parts.Roles.data(), static_cast<qsizetype>(parts.Roles.size()));
+      work.Caret = static_cast<int>(parts.Caret);
+      work.Level = parts.Level;
+      work.Name = QString::fromStdString(parts.Name);
+      return work;
     }
   }
   problem = SetAside(why);
@@ -225,10 +147,15 @@ bool TWorkStore::Save(const TKeptWork& work, QString& error) {
   TWriteOptions options;
   options.NewFileMode = 0600;
   options.Write = WriteCall;
-  const QByteArray bytes = BytesOf(work);
-  if (const int failure = WriteWholeFile(
-          QFile::encodeName(WorkFile()).toStdString(),
-          std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), options);
+  TWorkFileParts parts;
+  parts.Text = View(work.Text);
+  parts.Roles = View(work.Roles);
+  parts.Caret = work.Caret;
+  parts.Level = work.Level;
+  parts.Name = work.Name.toStdString();
+  const std::string bytes = WorkFileBytes(parts);
+  if (const int failure =
+          WriteWholeFile(QFile::encodeName(WorkFile()).toStdString(), bytes, options);
       failure != 0) {
     error = GermanReason(failure);
     return false;
@@ -251,10 +178,7 @@ bool TWorkStore::AppendRecord(const TRecordEntry& entry) {
 TRecordRead TWorkStore::ReadRecord() const {
   TRecordRead read;
   QFile file(RecordFile());
-  if (file.open(QIODevice::ReadOnly)) {
-    const QByteArray data = file.readAll();
-    read = ReadRecordText(std::string_view(data.constData(), static_cast<size_t>(data.size())));
-  }
+  if (file.open(QIODevice::ReadOnly)) read = ReadRecordText(View(file.readAll()));
   read.Entries.insert(read.Entries.end(), Unwritten.begin(), Unwritten.end());
   return read;
 }

@@ -1,6 +1,8 @@
-// Where the learner's work is kept between starts: the step display, who wrote its lines,
-// the caret, the level and the name for "Speichern unter…", in one file of the data folder
-// (KALVORA_DATA_DIR, else the user's application data folder), beside the practice record.
+// Where the learner's work is kept between starts (the file's format is practice/work_file.h;
+// this is its place on the disk, the lock, the mapping and the boxes' texts): the step display, who
+// wrote its lines, the caret, the level and the name for "Speichern unter…", in one file of the
+// data folder (KALVORA_DATA_DIR, else the user's application data folder), beside the practice
+// record.
 //
 //   TWorkStore store(TWorkStore::DefaultFolder());
 //   if (store.Lock().State != TLockResult::Taken) ...;  // read the work, save nothing
@@ -22,6 +24,7 @@
 #include "practice/level.h"
 #include "practice/record.h"
 #include "practice/safe_write.h"
+#include "practice/work_file.h"
 
 namespace kalvora {
 
@@ -31,29 +34,26 @@ struct TKeptWork {
   QByteArray Text;
   // What Text's bytes live in when they were not copied (the work file, mapped into memory).
   std::shared_ptr<const void> TextStore;
-  // Who wrote each paragraph of Text, one letter each (kPupilLetter, kTaskLetter,
-  // kShownLetter); the paragraphs after the last letter are the learner's.
+  // Who wrote each paragraph of Text, one letter each (practice/work_file.h); the paragraphs
+  // after the last letter are the learner's.
   QByteArray Roles;
   int Caret = 0;  // the caret's position in Text
   TLevelState Level;
   QString Name;  // the learner's name, asked at the first "Speichern unter…"
 };
 
-inline constexpr char kPupilLetter = 'p';
-inline constexpr char kTaskLetter = 't';
-inline constexpr char kShownLetter = 's';
-
 class TWorkStore {
  public:
-  // The file's format; a file of a later format is not read (a later program wrote it).
-  static constexpr int kFormat = 1;
+  // The file's format (practice/work_file.h); a file of a later format is not read.
+  static constexpr int kFormat = kWorkFormat;
 
   explicit TWorkStore(QString folder);
   ~TWorkStore();
   TWorkStore(const TWorkStore&) = delete;
   TWorkStore& operator=(const TWorkStore&) = delete;
 
-  // KALVORA_DATA_DIR when set, else the application data folder (~/.local/share/Kalvora).
+  // The data folder (practice/record.h DataFolder): KALVORA_DATA_DIR when set, else the
+  // application data folder (~/.local/share/Kalvora).
   static QString DefaultFolder();
 
   const QString& Folder() const { return Folder_; }

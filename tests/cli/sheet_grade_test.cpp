@@ -105,6 +105,7 @@ class CliGrade : public ::testing::Test {
                "# Kalvora-Arbeitsblatt: Probe\n# Stufe: 1\n5+3*4\n2*(3+4)\n20-12/4\n6*7-2\n");
     const std::string right1 = "5+3*4\n5+12\n17\n", right2 = "2*(3+4)\n2*7\n14\n",
                       right3 = "20-12/4\n20-3\n17\n", right4 = "6*7-2\n42-2\n40\n";
+    // The name runs to the last comma, the class included; CSV quotes it for its comma.
     Pupil("anna.txt", "# Kalvora: Anna Müller, 4b, 15.12.2026\n" + right1 + "\n" + right2 + "\n" +
                           right3 + "\n" + right4);
     Pupil("ben.txt", right1 + "\n2*(3+4)\n2*8\n16\n\n" + right3 + "\n" + right4);
@@ -140,10 +141,10 @@ class CliGrade : public ::testing::Test {
 
 constexpr const char* kClassRows =
     "pupil,number,task,status,wrong_line,wrong_text,reason,detail\n"
-    "Anna Müller,1,5+3*4,right,,,,\n"
-    "Anna Müller,2,2*(3+4),right,,,,\n"
-    "Anna Müller,3,20-12/4,right,,,,\n"
-    "Anna Müller,4,6*7-2,right,,,,\n"
+    "\"Anna Müller, 4b\",1,5+3*4,right,,,,\n"
+    "\"Anna Müller, 4b\",2,2*(3+4),right,,,,\n"
+    "\"Anna Müller, 4b\",3,20-12/4,right,,,,\n"
+    "\"Anna Müller, 4b\",4,6*7-2,right,,,,\n"
     "ben.txt,1,5+3*4,right,,,,\n"
     "ben.txt,2,2*(3+4),wrong,2,2*8,value,3+4\n"
     "ben.txt,3,20-12/4,right,,,,\n"
@@ -182,7 +183,7 @@ TEST_F(CliGrade, SummaryCountsEachPupilAndTheClassMistakes) {
   EXPECT_EQ(r.Status, 0) << r.Err;
   EXPECT_EQ(r.Out, std::string(kClassRows) +
                        "\npupil,right,wrong,unfinished,missing,not-on-sheet\n"
-                       "Anna Müller,4,0,0,0,0\n"
+                       "\"Anna Müller, 4b\",4,0,0,0,0\n"
                        "ben.txt,3,1,0,0,0\n"
                        "Cem,3,0,1,0,0\n"
                        "Dana,3,0,0,1,1\n"

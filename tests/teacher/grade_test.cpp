@@ -47,7 +47,9 @@ TEST(Grade, PupilIsNamedByTheFirstKalvoraCommentElseByTheFileName) {
     std::vector<std::string> Lines;
     std::string File, Name;
   } cases[] = {
-      {{"# Kalvora: Anna Müller, 4b, 15.12.2026", "1+2"}, "class/a.txt", "Anna Müller"},
+      // Everything up to the last comma: a name written «Müller, Anna» stays whole.
+      {{"# Kalvora: Anna Müller, 4b, 15.12.2026", "1+2"}, "class/a.txt", "Anna Müller, 4b"},
+      {{"# Kalvora: Müller, Anna, 15.12.2026", "1+2"}, "class/m.txt", "Müller, Anna"},
       {{"# Kalvora:  Ben  "}, "b.txt", "Ben"},
       {{"# Notiz", "# Kalvora: Cem, 4a"}, "c.txt", "Cem"},
       {{"# Kalvora: , 4a"}, "class/d.txt", "d.txt"},
