@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "check/text_lines.h"
+#include "engine/school_signs.h"
 
 namespace kalvora {
 
@@ -17,13 +18,6 @@ using Json = nlohmann::json;
 constexpr std::string_view kNameLineStart = "# Kalvora: ";
 constexpr std::string_view kNameLabel = "Kalvora:";
 constexpr std::string_view kMagic = "Kalvora work ";
-
-std::string_view TrimBlanks(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
 
 // A whole number that fits an int, as the first program wrote it (JSON numbers of any
 // spelling, 5.0 too).
