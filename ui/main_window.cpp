@@ -19,7 +19,6 @@
 #include <QImageReader>
 #include <QInputDialog>
 #include <QKeyEvent>
-#include <QLibrary>
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QMessageBox>
@@ -58,6 +57,7 @@
 #include "ui/progress_view.h"
 
 #ifdef KALVORA_PRINT_MODULE
+#include "print/module_loader.h"
 #include "print/printer_channel.h"
 #endif
 
@@ -176,14 +176,9 @@ void WrapByLongestLine(QPlainTextEdit* memo, int from, int added) {
 void PrintThroughModule(const std::vector<std::string>& lines, const std::function<void()>& beep) {
   static TPrintModuleEntry print = nullptr;
   if (!print) {
-    QLibrary module(QCoreApplication::applicationDirPath() +
-                    QStringLiteral("/" KALVORA_PRINT_MODULE));
-    print = reinterpret_cast<TPrintModuleEntry>(module.resolve(kPrintModuleEntry));
-    if (!print) {
-      throw std::runtime_error(QStringLiteral("Die Druckfunktion kann nicht geladen werden: %1")
-                                   .arg(module.errorString())
-                                   .toStdString());
-    }
+    std::string reason;
+    print = LoadModuleEntry<TPrintModuleEntry>(KALVORA_PRINT_MODULE, kPrintModuleEntry, reason);
+    if (!print) throw std::runtime_error("Die Druckfunktion kann nicht geladen werden: " + reason);
   }
   print(lines, beep);
 }
