@@ -25,5 +25,6 @@ TEST(Csv, FieldQuotedOnlyWhereNeededAndNeverANulByte) {
   for (const auto& [text, field] : cases)
     EXPECT_EQ(CsvField(text), field);
 }
-// namespace
+
+}  // namespace
 }  // namespace kalvora
