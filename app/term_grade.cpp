@@ -7,17 +7,12 @@
 
 #include "app/term_commands.h"
 #include "app/term_input.h"
-#include "teacher/grade.h"
 #include "check/text_lines.h"
+#include "teacher/grade.h"
 
 namespace kalvora {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
-
-constexpr int kExitOk = 0;
-constexpr int kExitUnreadable = 2;
 
 struct TGradeArgs {
   std::string Sheet;
@@ -28,7 +23,7 @@ struct TGradeArgs {
 
 int Unreadable(const std::string& path, const std::string& error) {
   std::cerr << "kalvora-term: cannot read " << path << ": " << error << '\n';
-  return kExitUnreadable;
+  return kExitUsage;
 }
 
 Json PupilJson(const TPupilGrade& pupil) {

@@ -1,9 +1,12 @@
-#include "app/term_record.h"
-
+// kalvora-term record: the practice record of the data folder, as JSON lines or CSV.
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
 #include <system_error>
 
+#include "app/term_commands.h"
 #include "app/term_input.h"
 #include "practice/record.h"
 
@@ -11,9 +14,10 @@ namespace kalvora {
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitDamaged = 1;
-constexpr int kExitNoFolder = 2;
+struct TRecordArgs {
+  bool Csv = false;
+  std::string Folder;
+};
 
 // A folder named with --data that is none: said before anything is printed, as a bad
 // argument is, so that a mistyped path is not taken for an empty record.
@@ -29,15 +33,17 @@ bool IsFolder(const std::string& folder) {
   return true;
 }
 
-}  // namespace
-
+// Prints the record in folder (DataFolder() when empty). Returns kExitUsage when folder is
+// given but is no folder (said on standard error, nothing printed), kExitFailed when the
+// record cannot be read or a line of it is damaged (those lines are left out, each named and
+// then counted on standard error), else kExitOk; no record at all is an empty one.
 int PrintRecord(bool csv, const std::string& folder) {
-  if (!folder.empty() && !IsFolder(folder)) return kExitNoFolder;
+  if (!folder.empty() && !IsFolder(folder)) return kExitUsage;
   const std::string dir = folder.empty() ? DataFolder() : folder;
   if (csv) std::cout << RecordCsvHeader() << '\n';
   if (dir.empty()) {
     std::cerr << "kalvora-term: no data folder (set KALVORA_DATA_DIR or HOME, or give --data)\n";
-    return kExitDamaged;
+    return kExitFailed;
   }
   const std::string path = dir + "/" + kRecordFile;
   std::error_code error;
@@ -46,7 +52,7 @@ int PrintRecord(bool csv, const std::string& folder) {
   TInputFile file(path);
   if (!file.IsOpen()) {
     std::cerr << "kalvora-term: " << path << " cannot be read: " << file.Error() << '\n';
-    return kExitDamaged;
+    return kExitFailed;
   }
   size_t skipped = 0;
   try {
@@ -69,13 +75,24 @@ int PrintRecord(bool csv, const std::string& folder) {
   } catch (const TReadError& e) {
     std::cout.flush();
     std::cerr << "kalvora-term: " << path << " cannot be read: " << e.what() << '\n';
-    return kExitDamaged;
+    return kExitFailed;
   }
   if (skipped == 0) return kExitOk;
   std::cout.flush();
   std::cerr << "kalvora-term: " << skipped << (skipped == 1 ? " line of " : " lines of ") << path
             << " skipped\n";
-  return kExitDamaged;
+  return kExitFailed;
+}
+
+}  // namespace
+
+TTermCommand AddRecordCommand(CLI::App& app) {
+  auto args = std::make_shared<TRecordArgs>();
+  CLI::App* record = app.add_subcommand("record", "Print the practice record of the window");
+  record->add_flag("--csv", args->Csv, "CSV with a header line instead of JSON lines");
+  record->add_option("--data", args->Folder,
+                     "The data folder (default: KALVORA_DATA_DIR, else ~/.local/share/Kalvora)");
+  return {record, [args] { return PrintRecord(args->Csv, args->Folder); }};
 }
 
 }  // namespace kalvora

@@ -1,7 +1,4 @@
 // kalvora-term sheet: a worksheet with its key, as a PDF or as text.
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -13,6 +10,7 @@
 #include "check/text_lines.h"
 #include "practice/level.h"
 #include "practice/safe_write.h"
+#include "print/module_loader.h"
 #include "print/sheet_pdf.h"
 #include "teacher/sheet.h"
 
@@ -32,9 +30,6 @@ struct TSheetArgs {
   std::string Output;
 };
 
-constexpr int kExitOk = 0;
-constexpr int kExitUsage = 2;
-
 int Fail(const std::string& text) {
   std::cerr << "kalvora-term: " << text << '\n';
   return kExitUsage;
@@ -50,23 +45,11 @@ int WriteOutput(const std::string& path, const std::string& bytes) {
 }
 
 #ifdef KALVORA_SHEET_MODULE
-// The module lies at the same place relative to the program in the build tree and in the
-// installed system.
-std::string ModulePath() {
-  std::string self(4096, '\0');
-  const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
-  if (length <= 0) return KALVORA_SHEET_MODULE;
-  self.resize(static_cast<size_t>(length));
-  return self.substr(0, self.find_last_of('/') + 1) + KALVORA_SHEET_MODULE;
-}
-
 int WritePdf(const TSheet& sheet, const std::string& path) {
-  const std::string module = ModulePath();
-  // Kept loaded: Qt's own clean-up at exit runs code from the module.
-  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) return Fail(std::string("cannot load the PDF writer: ") + dlerror());
-  const auto write = reinterpret_cast<TSheetPdfModuleEntry>(dlsym(handle, kSheetPdfModuleEntry));
-  if (!write) return Fail(std::string("cannot load the PDF writer: ") + dlerror());
+  std::string reason;
+  const auto write = LoadModuleEntry<TSheetPdfModuleEntry>(KALVORA_SHEET_MODULE,
+                                                           kSheetPdfModuleEntry, reason);
+  if (!write) return Fail("cannot load the PDF writer: " + reason);
   std::string error;
   std::string pdf;
   if (!write(SheetLayout(sheet), pdf, error)) return Fail(path + ": " + error);

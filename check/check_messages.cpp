@@ -81,9 +81,11 @@ std::string Finished(std::string_view result, int steps) {
 }
 
 std::string Finished(std::string_view result, int steps, int hints) {
+  // «in einem Schritt», not «in 1 Schritt»: one is written as a word.
   std::string text = "Alles richtig! Ergebnis: " + std::string(result) + " (in " +
-                     std::to_string(steps) + (steps == 1 ? " Schritt" : " Schritten");
-  if (hints > 0) text += ", mit " + std::to_string(hints) + (hints == 1 ? " Tipp" : " Tipps");
+                     (steps == 1 ? "einem Schritt" : std::to_string(steps) + " Schritten");
+  if (hints > 0)
+    text += hints == 1 ? ", mit einem Tipp" : ", mit " + std::to_string(hints) + " Tipps";
   return text + ")";
 }
 
@@ -93,7 +95,7 @@ std::string NothingToCompute(std::string_view number) {
 
 std::string NextStep(size_t ready) {
   if (ready == 0) return kRightSoFar + " Der Term lässt sich nicht weiter ausrechnen.";
-  if (ready == 1) return kRightSoFar + " Im nächsten Schritt ist 1 Rechnung an der Reihe.";
+  if (ready == 1) return kRightSoFar + " Im nächsten Schritt ist eine Rechnung an der Reihe.";
   return kRightSoFar + " Im nächsten Schritt sind " + std::to_string(ready) +
          " Rechnungen an der Reihe.";
 }

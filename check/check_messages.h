@@ -34,7 +34,7 @@ std::string StrayCharacter(int64_t position);
 std::string Value(std::string_view operation, int64_t given);
 std::string Order(std::string_view operation, TRule rule);
 std::string Finished(std::string_view result, int steps);
-// The same after hints of "&Tipp" in the block: «… (in 2 Schritten, mit 1 Tipp)».
+// The same after hints of "&Tipp" in the block: «… (in 2 Schritten, mit einem Tipp)».
 std::string Finished(std::string_view result, int steps, int hints);
 // A block whose task is a single number already.
 std::string NothingToCompute(std::string_view number);

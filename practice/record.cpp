@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "check/text_lines.h"
+#include "practice/csv.h"
 
 namespace kalvora {
 
@@ -20,17 +21,6 @@ std::optional<TRecordResult> ResultNamed(const std::string& name) {
        {TRecordResult::Finished, TRecordResult::Wrong, TRecordResult::Open})
     if (name == ResultName(result)) return result;
   return std::nullopt;
-}
-
-// A CSV field, quoted when it holds a comma, a quote or a line break.
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (const char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + '"';
 }
 
 int LevelIndex(int level) {

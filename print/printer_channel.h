@@ -20,7 +20,7 @@ inline constexpr const char* kPrintJobName = "Kalvora";
 inline constexpr const char* kNoPrinterText =
     "Es ist kein Drucker eingerichtet, oder der Druckdienst ist nicht erreichbar.";
 inline constexpr const char* kNoDefaultPrinterText =
-    "Kein Standarddrucker eingerichtet. Bitte legen Sie einen Drucker als Standarddrucker fest.";
+    "Kein Standarddrucker eingerichtet. Bitte lege einen Drucker als Standarddrucker fest.";
 
 // Lines that do not fit the width of the page are wrapped, never cut; a full page is
 // followed by a new one. Needs a QGuiApplication.

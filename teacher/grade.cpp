@@ -7,6 +7,7 @@
 #include "check/text_lines.h"
 #include "engine/compiler.h"
 #include "practice/work_file.h"
+#include "practice/csv.h"
 
 namespace kalvora {
 
@@ -214,21 +215,6 @@ TPupilGrade TGrader::Grade(TLineReader& reader, const std::string& fileName, boo
     if (row.WrongLine != 0) ++grade.Mistakes[row.Reason];
   }
   return grade;
-}
-
-std::string CsvField(std::string_view text) {
-  const bool quoted = text.find_first_of(",\"\r\n") != std::string_view::npos;
-  std::string field = quoted ? "\"" : "";
-  for (const char c : text) {
-    if (c == '\0') {
-      field += "\xE2\x90\x80";
-      continue;
-    }
-    if (c == '"') field.push_back('"');
-    field.push_back(c);
-  }
-  if (quoted) field.push_back('"');
-  return field;
 }
 
 std::string CsvRow(const std::string& pupil, const TGradeRow& row) {

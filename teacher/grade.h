@@ -101,9 +101,6 @@ class TGrader {
   std::unique_ptr<TStepChecker> Checker;
 };
 
-// A CSV field, quoted when it holds a comma, a quote or a line break. A NUL byte is written
-// as the sign for it, U+2400 «␀»: a raw one ends the text for many programs that read CSV.
-std::string CsvField(std::string_view text);
 inline constexpr const char* kGradeCsvHeader =
     "pupil,number,task,status,wrong_line,wrong_text,reason,detail";
 std::string CsvRow(const std::string& pupil, const TGradeRow& row);  // with its line feed

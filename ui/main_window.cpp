@@ -9,7 +9,6 @@
 #include <QFocusEvent>
 #include <QInputDialog>
 #include <QKeyEvent>
-#include <QLibrary>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -29,6 +28,7 @@
 #include "ui/window_parts.h"
 
 #ifdef KALVORA_PRINT_MODULE
+#include "print/module_loader.h"
 #include "print/printer_channel.h"
 #endif
 
@@ -81,14 +81,9 @@ void WrapByLongestLine(QPlainTextEdit* memo, int from, int added) {
 void PrintThroughModule(const std::vector<std::string>& lines, const std::function<void()>& beep) {
   static TPrintModuleEntry print = nullptr;
   if (!print) {
-    QLibrary module(QCoreApplication::applicationDirPath() +
-                    QStringLiteral("/" KALVORA_PRINT_MODULE));
-    print = reinterpret_cast<TPrintModuleEntry>(module.resolve(kPrintModuleEntry));
-    if (!print) {
-      throw std::runtime_error(QStringLiteral("Die Druckfunktion kann nicht geladen werden: %1")
-                                   .arg(module.errorString())
-                                   .toStdString());
-    }
+    std::string reason;
+    print = LoadModuleEntry<TPrintModuleEntry>(KALVORA_PRINT_MODULE, kPrintModuleEntry, reason);
+    if (!print) throw std::runtime_error("Die Druckfunktion kann nicht geladen werden: " + reason);
   }
   print(lines, beep);
 }

@@ -12,10 +12,8 @@
 
 #include "check/check.h"
 #include "check/check_messages.h"
-#include "engine/term_engine.h"
-#include "check/check.h"
-#include "check/check_messages.h"
 #include "check/text_lines.h"
+#include "engine/term_engine.h"
 #include "step/plain_window.h"
 #include "worked_blocks.h"
 
@@ -163,7 +161,8 @@ TEST(Check, LinesLongerThanTheCodeAreaAreJudgedWhole) {
   wrong.replace(wrong.size() - 2, 2, "13");
   const TBlockCheck right = CheckBlockAt({task, step}, 0, "x", "y");
   EXPECT_EQ(right.Verdicts[1].Kind, TLineKind::Step);
-  EXPECT_EQ(right.Message, "Bis hierher richtig. Im nächsten Schritt ist 1 Rechnung an der Reihe.");
+  EXPECT_EQ(right.Message,
+            "Bis hierher richtig. Im nächsten Schritt ist eine Rechnung an der Reihe.");
   const TBlockCheck value = CheckBlockAt({task, wrong}, 0, "x", "y");
   EXPECT_EQ(value.Verdicts[1].Reason, TWrongReason::Value);
   EXPECT_EQ(value.Verdicts[1].Operation, "3*4");

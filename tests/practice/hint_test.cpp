@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/term_engine.h"
 #include "check/check_messages.h"
+#include "engine/term_engine.h"
 #include "practice/hint.h"
 #include "step/calc_step.h"
 #include "worked_blocks.h"
@@ -143,8 +143,9 @@ TEST(Hint, TheStagesSayWhatComesNextThenTheValuesThenTheLine) {
 
 TEST(Hint, TheFinishedMessageCountsTheHints) {
   EXPECT_EQ(texts::Finished("26", 2, 1),
-            "Alles richtig! Ergebnis: 26 (in 2 Schritten, mit 1 Tipp)");
-  EXPECT_EQ(texts::Finished("26", 1, 3), "Alles richtig! Ergebnis: 26 (in 1 Schritt, mit 3 Tipps)");
+            "Alles richtig! Ergebnis: 26 (in 2 Schritten, mit einem Tipp)");
+  EXPECT_EQ(texts::Finished("26", 1, 3),
+            "Alles richtig! Ergebnis: 26 (in einem Schritt, mit 3 Tipps)");
   EXPECT_EQ(texts::Finished("26", 2, 0), "Alles richtig! Ergebnis: 26 (in 2 Schritten)");
 }
 

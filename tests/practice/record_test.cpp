@@ -83,6 +83,9 @@ TEST(Record, Csv) {
   entry.Result = TRecordResult::Finished;
   entry.Reason.clear();
   EXPECT_EQ(RecordCsvLine(entry), "2026-12-15T18:03:12+01:00,\"a,\"\"b\"\"\",2,finished,,,0,");
+  // A NUL byte from the record's JSON (\u0000) is not written raw, as in the grades' CSV.
+  entry.Task = std::string("3\0", 2);
+  EXPECT_EQ(RecordCsvLine(entry), "2026-12-15T18:03:12+01:00,3\xE2\x90\x80,2,finished,,,0,");
 }
 
 TEST(Record, DataFolder) {

@@ -213,21 +213,8 @@ TEST(Grade, LatinOneAndWindowsLineEndsAreReadAsText) {
   EXPECT_EQ(grade.Rows[3].Status, TGradeStatus::NotOnSheet);
 }
 
-TEST(Grade, CsvQuotesOnlyWhereNeeded) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"3+4", "3+4"},
-      // No raw NUL byte: many programs that read CSV end the text there.
-      {std::string("29\0 = 30", 8), "29\xE2\x90\x80 = 30"},
-      {std::string("\0,", 2), "\"\xE2\x90\x80,\""},
-      {"", ""},
-      {"M\xC3\xBCller", "M\xC3\xBCller"},
-      {"Anna, 4b", "\"Anna, 4b\""},
-      {"sagt \"nein\"", "\"sagt \"\"nein\"\"\""},
-      {"a\nb", "\"a\nb\""},
-      {"a\rb", "\"a\rb\""},
-  };
-  for (const auto& [text, field] : cases)
-    EXPECT_EQ(CsvField(text), field);
+// The fields themselves: tests/practice/csv_test.cpp.
+TEST(Grade, CsvRowQuotesTheFieldsThatNeedIt) {
   TGradeRow row;
   row.Number = 2;
   row.Task = "2*(3+4)";

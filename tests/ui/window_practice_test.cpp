@@ -432,7 +432,7 @@ class TWindowPracticeTest : public QObject {
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("selected");  // the line selected, -1 for none
     const QString a = QStringLiteral("4*5 ergibt nicht 25. Rechne noch einmal nach.");
-    const QString b = QStringLiteral("Alles richtig! Ergebnis: 3 (in 1 Schritt)");
+    const QString b = QStringLiteral("Alles richtig! Ergebnis: 3 (in einem Schritt)");
     const QString c = QStringLiteral("3+4 ist noch nicht an der Reihe: von links nach rechts.");
     QTest::newRow("a block's first line") << 0 << false << a << 1;
     QTest::newRow("a block's last line") << 1 << true << a << 1;
@@ -503,7 +503,7 @@ class TWindowPracticeTest : public QObject {
     // The caret inside the first paragraph's second line: the block above the empty line.
     PutCaret(5);
     Check(box);
-    QCOMPARE(box.Text, QStringLiteral("Alles richtig! Ergebnis: 2 (in 1 Schritt)"));
+    QCOMPARE(box.Text, QStringLiteral("Alles richtig! Ergebnis: 2 (in einem Schritt)"));
   }
 
   void levelRule() {
