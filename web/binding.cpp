@@ -41,7 +41,8 @@ TMoment MomentOf(const std::string& local, double milliseconds) {
 
 json LevelJson(const TLevelState& state) {
   json tasks = json::array();
-  for (const auto& [task, level] : state.Tasks) tasks.push_back({task, level});
+  for (const auto& [task, level] : state.Tasks)
+    tasks.push_back({task, level});
   return {{"current", state.Current}, {"row", state.Row}, {"tasks", tasks}};
 }
 
@@ -86,7 +87,8 @@ class TWebTutor {
     const THintAnswer answer = Session.Hint(DisplayOf(display));
     const THint& hint = answer.Hint;
     json marks = json::array();
-    for (const auto& [first, end] : hint.Marks) marks.push_back({first, end});
+    for (const auto& [first, end] : hint.Marks)
+      marks.push_back({first, end});
     return Dump({{"message", hint.Message},
                  {"stage", answer.Stage},
                  {"first", hint.First},
@@ -145,7 +147,9 @@ std::string SavedText(const std::string& name, const std::string& date, const st
   return SavedTextFile(name, date, text);
 }
 
-std::string Opened(const std::string& file) { return OpenedText(file); }
+std::string Opened(const std::string& file) {
+  return OpenedText(file);
+}
 
 // The text of the sheet with the number seed, as `kalvora-term sheet` writes it.
 std::string Sheet(int level, int count, double seed) {
