@@ -134,8 +134,9 @@
 
   // --- the dialog --------------------------------------------------------------------------
   // The dialog stands above or below the lines it is about (the display's line indices).
-  function showDialog(message, aboutLines, extra) {
+  function showDialog(message, aboutLines, extra, title = 'Kalvora') {
     lastFocus = document.activeElement;
+    $('dialogTitle').textContent = title;
     $('dialogText').textContent = message;
     const more = $('dialogExtra');
     more.textContent = '';
@@ -144,8 +145,9 @@
     dialog.style.top = '1rem';
     const box = steps.getBoundingClientRect();
     const lineHeight = parseFloat(getComputedStyle(steps).lineHeight) || 24;
+    const padding = parseFloat(getComputedStyle(steps).paddingTop) || 0;
     const rows = (aboutLines || []).filter((i) => i !== undefined && i !== null)
-      .map((i) => box.top + 6 + i * lineHeight - steps.scrollTop);
+      .map((i) => box.top + steps.clientTop + padding + i * lineHeight - steps.scrollTop);
     if (rows.length) {
       const top = Math.min(...rows);
       const bottom = Math.max(...rows) + lineHeight;
@@ -232,7 +234,14 @@
     steps.focus();
     if (answer.firstWrong !== undefined) selectLine(answer.firstWrong);
     render();
-    showDialog(answer.message, [answer.firstWrong, answer.block ? answer.first : undefined]);
+    // The dialog stands clear of the block it is about, its first wrong line above all.
+    const about = [answer.firstWrong];
+    if (answer.block) {
+      let last = answer.first;
+      while (last + 1 < lines.length && lines[last + 1].trim() !== '') ++last;
+      about.push(answer.first, last);
+    }
+    showDialog(answer.message, about);
   }
 
   function hintClick() {
@@ -332,8 +341,7 @@
     if (progress.mistakes.length) {
       text += '\n\nFehler:\n' + progress.mistakes.map((m) => `${m.count}× ${m.rule || m.reason}`).join('\n');
     }
-    showDialog(text, [], chart(progress.days));
-    $('dialogTitle').textContent = 'Fortschritt';
+    showDialog(text, [], chart(progress.days), 'Fortschritt');
   }
 
   // The last 14 days as bars: tasks finished (green) above, wrong ones (red) stacked on them.
@@ -378,8 +386,7 @@
     const text = core.sheetText(tutor.level(), 20, Number(answer.trim()));
     const pre = document.createElement('pre');
     pre.textContent = text;
-    showDialog(`Arbeitsblatt ${answer.trim()}, Stufe ${tutor.level()}`, [], pre);
-    $('dialogTitle').textContent = 'Arbeitsblatt';
+    showDialog(`Arbeitsblatt ${answer.trim()}, Stufe ${tutor.level()}`, [], pre, 'Arbeitsblatt');
   }
 
   // --- the kept work --------------------------------------------------------------------------
@@ -475,7 +482,6 @@
     event.preventDefault();
     $(id).click();
   });
-  document.addEventListener('visibilitychange', keep);
 
   const ready = (async () => {
     core = await KalvoraCore();

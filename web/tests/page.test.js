@@ -109,13 +109,16 @@ test('steps, verdicts and hints are those of kalvora-term', async () => {
     await term.fill(task);
     const expected = kalvoraTerm('steps', task).split('\n').filter((l) => l !== '');
     const seen = [];
+    // As kalvora-term does: until the button is off or a click leaves the term as it was.
     for (let i = 0; i < 20 && await page.getByRole('button', { name: 'Rechenschritt' }).isEnabled(); ++i) {
+      const before = await term.inputValue();
       await term.press('Enter');
       if (await page.getByRole('alertdialog').isVisible()) {
         seen.push(`Fehler: ${await dialogText(page)}`);
         await page.keyboard.press('Escape');
         break;
       }
+      if (await term.inputValue() === before) break;
     }
     seen.unshift(...(await display(page).inputValue()).split('\n').filter((l) => l !== ''));
     const fault = seen.findIndex((l) => l.startsWith('Fehler: '));
@@ -159,7 +162,7 @@ test('Aufgabe, steps, Prüfen and Tipp with the keyboard alone; a reload keeps t
   const box = await dialog.boundingBox();
   const steps = await display(page).boundingBox();
   const lineHeight = await page.evaluate(() => parseFloat(getComputedStyle(document.getElementById('steps')).lineHeight));
-  const lineTop = steps.y + 6 + lineHeight;
+  const lineTop = steps.y + 1 + 6.4 + lineHeight;
   assert.ok(box.y >= lineTop + lineHeight || box.y + box.height <= lineTop, 'the dialog covers the line');
   await page.keyboard.press('Enter');
   assert.equal(await dialog.isVisible(), false);
@@ -181,10 +184,10 @@ test('Aufgabe, steps, Prüfen and Tipp with the keyboard alone; a reload keeps t
 });
 
 test('a damaged store is set aside with a message, and a second tab keeps nothing', async () => {
-  const page = await freshPage();
+  let page = await freshPage();
   await page.evaluate(() => localStorage.setItem('kalvora.work', '{"format":1,"text":'));
-  await page.reload();
-  await page.waitForSelector('body[data-ready="true"]');
+  await page.close();
+  page = await openPage();
   assert.match(await page.getByRole('status').textContent(), /beschädigt/);
   const aside = await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('kalvora.work.damaged')));
   assert.equal(aside.length, 1);
@@ -197,8 +200,8 @@ test('a damaged store is set aside with a message, and a second tab keeps nothin
 
 test('a paste of a megabyte is stepped and checked without holding the page up', async () => {
   const page = await freshPage();
-  const big = Array.from({ length: 100000 }, (_, i) => String((i % 9) + 1)).join('+');
-  await page.getByRole('textbox', { name: 'Term' }).fill(big.slice(0, 1 << 20));
+  const big = Array.from({ length: 1 << 19 }, (_, i) => String((i % 9) + 1)).join('+');  // 1 MB
+  await page.getByRole('textbox', { name: 'Term' }).fill(big);
   const stepTime = await page.evaluate(() => {
     const start = performance.now();
     document.getElementById('bStep').click();
