@@ -58,14 +58,17 @@ const row = (...cells) => console.log(cells.join('\t'));
       await page.getByRole('textbox', { name: 'Rechenschritte' }).fill(line);
       web.push(await click('bCheck'));
     }
-    const native = [];
-    for (let i = 0; i < 5; ++i) {
+    // The native check: kalvora-term on the line less kalvora-term on a line of one number,
+    // which leaves the start of the process out.
+    const run = (input) => {
       const start = process.hrtime.bigint();
-      try { execFileSync(termProgram, ['check', '-'], { input: `${line}\n` }); } catch { /* a verdict's status */ }
-      native.push(Number(process.hrtime.bigint() - start) / 1e6);
-    }
+      try { execFileSync(termProgram, ['check', '-'], { input }); } catch { /* a verdict's status */ }
+      return Number(process.hrtime.bigint() - start) / 1e6;
+    };
+    const native = [];
+    for (let i = 0; i < 7; ++i) native.push(Math.max(0.01, run(`${line}\n`) - run('1\n')));
     const ratio = median(web) / median(native);
-    row('web', 'checking a 32 KB line (kalvora-term check, whole process)', `${median(web).toFixed(1)} ms`,
+    row('web', 'checking a 32 KB line (Prüfen; kalvora-term check)', `${median(web).toFixed(1)} ms`,
       `${median(native).toFixed(1)} ms`, ratio.toFixed(2), '≤ 2×', ratio <= 2 ? 'yes' : 'no');
 
     const big = Array.from({ length: 1 << 19 }, () => '1').join('+');  // 1 MB
