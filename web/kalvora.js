@@ -483,13 +483,15 @@
     $(id).click();
   });
 
-  const ready = (async () => {
+  window.kalvora = {};
+  window.kalvora.ready = (async () => {
     core = await KalvoraCore();
     tutor = new core.Tutor(Date.now());
     restore();
     showLevel();
     for (const control of controls) control.disabled = false;
     document.body.dataset.ready = 'true';
+    window.kalvora.typableAt = performance.now();
     keeping = await claimKeeping();
     if (!keeping) status.textContent = 'Kalvora ist schon in einem anderen Fenster offen. Dieses Fenster speichert nicht.';
     else keep();
@@ -497,5 +499,4 @@
       navigator.serviceWorker.register('sw.js').catch(() => {});
     }
   })();
-  window.kalvora = { ready };
 })();

@@ -40,7 +40,7 @@ const row = (...cells) => console.log(cells.join('\t'));
     const ready = [];
     for (let i = 0; i < 5; ++i) {
       await page.goto(url);
-      ready.push(await page.evaluate(() => window.kalvora.ready.then(() => performance.now())));
+      ready.push(await page.evaluate(() => window.kalvora.ready.then(() => window.kalvora.typableAt)));
     }
     const readyMs = median(ready);
     row('web', 'ready to type from navigation', `${readyMs.toFixed(0)} ms`, '', '', '≤ 300 ms', readyMs <= 300 ? 'yes' : 'no');

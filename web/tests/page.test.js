@@ -56,6 +56,7 @@ async function openPage(url = base) {
   const page = await browser.newPage();
   await page.goto(url);
   await page.waitForSelector('body[data-ready="true"]');
+  await page.evaluate(() => window.kalvora.ready);  // and it knows whether it keeps the work
   return page;
 }
 
@@ -64,6 +65,7 @@ async function freshPage() {
   await page.evaluate(() => localStorage.clear());
   await page.reload();
   await page.waitForSelector('body[data-ready="true"]');
+  await page.evaluate(() => window.kalvora.ready);
   return page;
 }
 
@@ -176,6 +178,7 @@ test('Aufgabe, steps, Prüfen and Tipp with the keyboard alone; a reload keeps t
   assert.equal(roles, term);
   await page.reload();
   await page.waitForSelector('body[data-ready="true"]');
+  await page.evaluate(() => window.kalvora.ready);
   assert.equal(await display(page).inputValue(), before);
   assert.equal(await page.evaluate(() => document.querySelector('#overlay div.task')?.textContent), term);
   assert.equal(await page.getByRole('status').textContent(), '');
