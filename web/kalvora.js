@@ -58,16 +58,18 @@
     keep();
   }
 
-  // Appends lines at the end of the display as the desktop's AppendLines does: onto a last
-  // empty line, else below it.
+  // Appends lines at the end of the display as the desktop does: each into the empty last
+  // line, or below the last line when it holds text, with a fresh empty line after it where
+  // the caret is left.
   function appendLines(added, role) {
     syncRoles();
-    let newLines = lines.slice();
-    let newRoles = roles.slice();
-    if (newLines.length === 1 && newLines[0] === '') { newLines = []; newRoles = []; }
-    for (const line of added) { newLines.push(line); newRoles.push(role); }
-    newLines.push('');
-    newRoles.push('p');
+    const newLines = lines.slice();
+    const newRoles = roles.slice();
+    for (const line of added) {
+      if (newLines[newLines.length - 1] === '') { newLines.pop(); newRoles.pop(); }
+      newLines.push(line, '');
+      newRoles.push(role, 'p');
+    }
     setDisplay(newLines, newRoles, newLines.length - 1, false);
   }
 

@@ -74,7 +74,7 @@ const dialogText = (page) => page.getByRole('alertdialog').locator('#dialogText'
 
 function kalvoraTerm(...args) {
   try {
-    return execFileSync(termProgram, args, { encoding: 'utf8' });
+    return execFileSync(termProgram, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
   } catch (error) {
     return error.stdout;  // a block with a wrong line ends with a status of its own
   }
@@ -220,4 +220,29 @@ test('a paste of a megabyte is stepped and checked without holding the page up',
   console.log(`1 MB paste: step ${stepTime.toFixed(0)} ms, check ${checkTime.toFixed(0)} ms`);
   assert.equal(await page.evaluate(() => document.body.dataset.ready), 'true');
   await page.close();
+});
+
+test('the page works opened from a file, and offline after a first visit', async () => {
+  const fromFile = await openPage(`file://${path.join(webDir, 'index.html')}`);
+  await fromFile.getByRole('textbox', { name: 'Term' }).fill('2*3+4');
+  await fromFile.getByRole('textbox', { name: 'Term' }).press('Enter');
+  await fromFile.getByRole('textbox', { name: 'Term' }).press('Enter');
+  assert.match(await display(fromFile).inputValue(), /^2\*3\+4\n6\+4\n/);
+  await fromFile.close();
+
+  const page = await openPage();
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.reload();  // now under the worker, which keeps what it fetched
+  await page.waitForSelector('body[data-ready="true"]');
+  await browser.setOffline(true);
+  try {
+    await page.reload();
+    await page.waitForSelector('body[data-ready="true"]');
+    await page.getByRole('textbox', { name: 'Term' }).fill('2*3+4');
+    await page.getByRole('textbox', { name: 'Term' }).press('Enter');
+    await page.getByRole('textbox', { name: 'Term' }).press('Enter');
+    assert.match(await display(page).inputValue(), /6\+4/);
+  } finally {
+    await browser.setOffline(false);
+  }
 });
