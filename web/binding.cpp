@@ -1,0 +1,181 @@
+// The page's way into the Qt-free code: the practice session and the step's plain window,
+// with lists passed as JSON text so that the page needs no knowledge of C++ types. Every
+// verdict, hint, task and German text comes from the same code as the desktop's.
+#include <emscripten/bind.h>
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "practice/record.h"
+#include "practice/session.h"
+#include "practice/work_file.h"
+#include "step/plain_window.h"
+#include "teacher/sheet.h"
+
+namespace kalvora {
+namespace {
+
+using nlohmann::json;
+
+// Text from the page is UTF-16 turned into UTF-8 by embind; text that is not valid UTF-8
+// must not make the JSON writer throw.
+std::string Dump(const json& value) {
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+TDisplay DisplayOf(const std::string& text) {
+  const json in = json::parse(text);
+  TDisplay display;
+  display.Lines = in.at("lines").get<std::vector<std::string>>();
+  for (const auto& letter : in.at("roles").get<std::string>())
+    display.Roles.push_back(RoleOfLetter(letter));
+  display.Caret = in.at("caret").get<size_t>();
+  return display;
+}
+
+TMoment MomentOf(const std::string& local, double milliseconds) {
+  return {local, static_cast<int64_t>(milliseconds)};
+}
+
+json LevelJson(const TLevelState& state) {
+  json tasks = json::array();
+  for (const auto& [task, level] : state.Tasks)
+    tasks.push_back({task, level});
+  return {{"current", state.Current}, {"row", state.Row}, {"tasks", tasks}};
+}
+
+// The session and the step together, as the window holds them.
+class TWebTutor {
+ public:
+  explicit TWebTutor(double seed) : Session(static_cast<uint64_t>(seed)) {}
+
+  // One click of "&Rechenschritt" with term in the Term field.
+  std::string Step(const std::string& term) {
+    Window.Term = term;
+    Window.Lines.clear();
+    const TClick click = Window.Click();
+    json out = {{"lines", click.Lines},
+                {"term", click.Term},
+                {"enabled", click.Enabled},
+                {"beeps", click.Beeps}};
+    if (const auto message = click.Message()) out["message"] = *message;
+    return Dump(out);
+  }
+
+  std::string NewTask(const std::string& lines, const std::string& local, double ms) {
+    const TNewTask task =
+        Session.NewTask(json::parse(lines).get<std::vector<std::string>>(), MomentOf(local, ms));
+    return Dump({{"task", task.Task}, {"lines", task.Lines}, {"taskLine", task.TaskLine}});
+  }
+
+  std::string Check(const std::string& display, const std::string& local, double ms) {
+    const TCheckAnswer answer = Session.Check(DisplayOf(display), MomentOf(local, ms));
+    const TBlockCheck& check = answer.Check;
+    json out = {{"message", answer.Message},
+                {"warning", check.Warning},
+                {"first", check.First},
+                {"block", !check.Verdicts.empty()},
+                {"levelMoved", answer.LevelMoved}};
+    if (check.FirstWrong) out["firstWrong"] = *check.FirstWrong;
+    if (answer.Entry) out["entry"] = RecordLine(*answer.Entry);
+    return Dump(out);
+  }
+
+  std::string Hint(const std::string& display) {
+    const THintAnswer answer = Session.Hint(DisplayOf(display));
+    const THint& hint = answer.Hint;
+    json marks = json::array();
+    for (const auto& [first, end] : hint.Marks)
+      marks.push_back({first, end});
+    return Dump({{"message", hint.Message},
+                 {"stage", answer.Stage},
+                 {"first", hint.First},
+                 {"end", hint.End},
+                 {"hasTerm", hint.HasTerm},
+                 {"line", hint.Line},
+                 {"mark", answer.Mark},
+                 {"marks", marks},
+                 {"writeNext", answer.WriteNext},
+                 {"next", hint.Next}});
+  }
+
+  int Level() const { return Session.Level(); }
+  std::string LevelState() const { return Dump(LevelJson(Session.LevelState())); }
+  // False when state is not a level this page kept.
+  bool RestoreLevel(const std::string& state) {
+    try {
+      const json in = json::parse(state);
+      TLevelState level;
+      level.Current = in.at("current").get<int>();
+      level.Row = in.at("row").get<int>();
+      for (const auto& task : in.at("tasks"))
+        level.Tasks.emplace_back(task.at(0).get<std::string>(), task.at(1).get<int>());
+      if (level.Current < kFirstLevel || level.Current > kLastLevel) return false;
+      Session.RestoreLevel(std::move(level));
+      return true;
+    } catch (const json::exception&) {
+      return false;
+    }
+  }
+
+ private:
+  TPracticeSession Session;
+  TPlainWindow Window;
+};
+
+// The progress of the record's lines for the days given (YYYY-MM-DD, the last one today).
+std::string Progress(const std::string& record, const std::string& days) {
+  const TRecordRead read = ReadRecordText(record);
+  const TProgress progress =
+      Summarize(read.Entries, json::parse(days).get<std::vector<std::string>>());
+  json out = {{"today", progress.TodayPerLevel}, {"all", progress.AllPerLevel}};
+  json dayList = json::array();
+  for (const auto& day : progress.Days)
+    dayList.push_back({{"date", day.Date}, {"right", day.Right}, {"wrong", day.Wrong}});
+  out["days"] = dayList;
+  json mistakes = json::array();
+  for (const auto& mistake : progress.Mistakes)
+    mistakes.push_back(
+        {{"reason", mistake.Reason}, {"rule", mistake.Rule}, {"count", mistake.Count}});
+  out["mistakes"] = mistakes;
+  return Dump(out);
+}
+
+std::string SavedText(const std::string& name, const std::string& date, const std::string& text) {
+  return SavedTextFile(name, date, text);
+}
+
+std::string Opened(const std::string& file) {
+  return OpenedText(file);
+}
+
+// The text of the sheet with the number seed, as `kalvora-term sheet` writes it.
+std::string Sheet(int level, int count, double seed) {
+  TSheetOptions options;
+  options.Level = level;
+  options.Count = count;
+  options.Seed = static_cast<uint64_t>(seed);
+  return SheetText(MakeSheet(options));
+}
+
+}  // namespace
+}  // namespace kalvora
+
+EMSCRIPTEN_BINDINGS(kalvora) {
+  using namespace kalvora;
+  emscripten::class_<TWebTutor>("Tutor")
+      .constructor<double>()
+      .function("step", &TWebTutor::Step)
+      .function("newTask", &TWebTutor::NewTask)
+      .function("check", &TWebTutor::Check)
+      .function("hint", &TWebTutor::Hint)
+      .function("level", &TWebTutor::Level)
+      .function("levelState", &TWebTutor::LevelState)
+      .function("restoreLevel", &TWebTutor::RestoreLevel);
+  emscripten::function("progress", &Progress);
+  emscripten::function("savedTextFile", &SavedText);
+  emscripten::function("openedText", &Opened);
+  emscripten::function("sheetText", &Sheet);
+}

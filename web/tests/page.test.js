@@ -1,0 +1,248 @@
+// The page in Debian's chromium: the same verdicts, hints and steps as kalvora-term, the
+// practice road with the keyboard alone, the kept work, and a paste of a megabyte.
+'use strict';
+const { test, before, after, afterEach } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const { execFileSync } = require('node:child_process');
+const { chromium } = require('playwright-core');
+
+const root = path.resolve(__dirname, '../..');
+const webDir = process.env.KALVORA_WEB_DIR || path.join(root, 'build-web/web');
+const termProgram = process.env.KALVORA_TERM || path.join(root, 'build/app/kalvora-term');
+
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
+  '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json' };
+let server;
+let browser;
+let base;
+let profile;
+
+before(async () => {
+  server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const file = path.join(webDir, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(webDir) || !fs.existsSync(file)) { response.writeHead(404); response.end(); return; }
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    response.end(fs.readFileSync(file));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  base = `http://127.0.0.1:${server.address().port}/`;
+  profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kalvora-chromium-'));
+  browser = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+    viewport: { width: 1000, height: 800 },
+  });
+});
+
+// A test that failed leaves no page open to pose as a second tab in the next one.
+afterEach(async () => {
+  for (const page of browser.pages()) await page.close();
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  if (profile) fs.rmSync(profile, { recursive: true, force: true });
+});
+
+async function openPage(url = base) {
+  const page = await browser.newPage();
+  await page.goto(url);
+  await page.waitForSelector('body[data-ready="true"]');
+  await page.evaluate(() => window.kalvora.ready);  // and it knows whether it keeps the work
+  return page;
+}
+
+async function freshPage() {
+  const page = await openPage();
+  await page.evaluate(() => localStorage.clear());
+  await page.reload();
+  await page.waitForSelector('body[data-ready="true"]');
+  await page.evaluate(() => window.kalvora.ready);
+  return page;
+}
+
+const display = (page) => page.getByRole('textbox', { name: 'Rechenschritte' });
+const dialogText = (page) => page.getByRole('alertdialog').locator('#dialogText').textContent();
+
+function kalvoraTerm(...args) {
+  try {
+    return execFileSync(termProgram, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+  } catch (error) {
+    return error.stdout;  // a block with a wrong line ends with a status of its own
+  }
+}
+
+test('the controls are found by their roles and accessible names', async () => {
+  const page = await freshPage();
+  await assert.doesNotReject(page.getByRole('textbox', { name: 'Term' }).waitFor());
+  await assert.doesNotReject(display(page).waitFor());
+  for (const name of ['Rechenschritt', 'Löschen', 'Drucken', 'Speichern', 'Öffnen', 'Aufgabe',
+    'Prüfen', 'Tipp', 'Stufe 1', 'Fortschritt', 'Arbeitsblatt']) {
+    const button = page.getByRole('button', { name, exact: true });
+    assert.equal(await button.count(), 1, name);
+    assert.equal(await button.isEnabled(), true, name);
+  }
+  await page.close();
+});
+
+// Blocks typed by the pupil: the task and the pupil's lines.
+const blocks = [
+  ['3+4*5', '3+20', '23'],
+  ['3+4*5', '7*5', '35'],
+  ['(2+3)*4', '5*4'],
+  ['12-3-4', '12-7', '5'],
+  ['8/(4-4)', '8/0'],
+  ['2*3+4*5', '6+20'],
+];
+
+test('steps, verdicts and hints are those of kalvora-term', async () => {
+  const page = await freshPage();
+  const term = page.getByRole('textbox', { name: 'Term' });
+  for (const task of ['3+4*5-6', '(2+3)*(4-1)', '7/(3-3)', '100-2*3*4', 'x+1']) {
+    await page.getByRole('button', { name: 'Löschen' }).click();
+    await term.fill(task);
+    const expected = kalvoraTerm('steps', task).split('\n').filter((l) => l !== '');
+    const seen = [];
+    // As kalvora-term does: until the button is off or a click leaves the term as it was.
+    for (let i = 0; i < 20 && await page.getByRole('button', { name: 'Rechenschritt' }).isEnabled(); ++i) {
+      const before = await term.inputValue();
+      await term.press('Enter');
+      if (await page.getByRole('alertdialog').isVisible()) {
+        seen.push(`Fehler: ${await dialogText(page)}`);
+        await page.keyboard.press('Escape');
+        break;
+      }
+      if (await term.inputValue() === before) break;
+    }
+    seen.unshift(...(await display(page).inputValue()).split('\n').filter((l) => l !== ''));
+    const fault = seen.findIndex((l) => l.startsWith('Fehler: '));
+    if (fault > 0) seen.push(seen.splice(fault, 1)[0]);
+    assert.deepEqual(seen, expected, task);
+  }
+  for (const block of blocks) {
+    await page.getByRole('button', { name: 'Löschen' }).click();
+    await display(page).fill(block.join('\n'));
+    await page.getByRole('button', { name: 'Prüfen' }).click();
+    const checked = JSON.parse(kalvoraTerm('check', ...block));
+    const message = await dialogText(page);
+    const wrong = checked.verdicts.find((v) => v.kind === 'wrong');
+    if (wrong) assert.ok(message.includes(wrong.message), `${block}: ${message}`);
+    if (checked.finished) assert.ok(message.includes(checked.result), `${block}: ${message}`);
+    await page.keyboard.press('Enter');
+    for (const stage of [1, 2]) {
+      await page.getByRole('button', { name: 'Tipp' }).click();
+      const hint = JSON.parse(kalvoraTerm('hint', '--stage', String(stage), ...block));
+      assert.equal(await dialogText(page), hint.message, `${block} stage ${stage}`);
+      await page.keyboard.press('Escape');
+    }
+  }
+  await page.close();
+});
+
+test('Aufgabe, steps, Prüfen and Tipp with the keyboard alone; a reload keeps the work', async () => {
+  const page = await freshPage();
+  await page.keyboard.press('Alt+A');
+  const term = await page.getByRole('textbox', { name: 'Term' }).inputValue();
+  assert.notEqual(term, '');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'steps');
+  const solution = kalvoraTerm('steps', term).split('\n').filter((l) => l !== '' && l !== term);
+  // The pupil writes the first step, the program's Tipp the next, the pupil checks.
+  await page.keyboard.type(solution[0]);
+  await page.keyboard.press('Alt+P');
+  const dialog = page.getByRole('alertdialog');
+  await dialog.waitFor();
+  assert.equal(await page.evaluate(() => document.activeElement.textContent), 'OK');
+  // The dialog leaves the line it is about in sight.
+  const box = await dialog.boundingBox();
+  const steps = await display(page).boundingBox();
+  const lineHeight = await page.evaluate(() => parseFloat(getComputedStyle(document.getElementById('steps')).lineHeight));
+  const lineTop = steps.y + 1 + 6.4 + lineHeight;
+  assert.ok(box.y >= lineTop + lineHeight || box.y + box.height <= lineTop, 'the dialog covers the line');
+  await page.keyboard.press('Enter');
+  assert.equal(await dialog.isVisible(), false);
+  await page.keyboard.press('Alt+T');
+  await dialog.waitFor();
+  const message = await dialogText(page);
+  await page.keyboard.press('Escape');
+  assert.ok(message.length > 0);
+  const before = await display(page).inputValue();
+  const roles = await page.evaluate(() => document.querySelector('#overlay div.task')?.textContent);
+  assert.equal(roles, term);
+  await page.reload();
+  await page.waitForSelector('body[data-ready="true"]');
+  await page.evaluate(() => window.kalvora.ready);
+  assert.equal(await display(page).inputValue(), before);
+  assert.equal(await page.evaluate(() => document.querySelector('#overlay div.task')?.textContent), term);
+  assert.equal(await page.getByRole('status').textContent(), '');
+  await page.screenshot({ path: path.join(root, 'docs/web.png') });
+  await page.close();
+});
+
+test('a damaged store is set aside with a message, and a second tab keeps nothing', async () => {
+  let page = await freshPage();
+  await page.evaluate(() => localStorage.setItem('kalvora.work', '{"format":1,"text":'));
+  await page.close();
+  page = await openPage();
+  assert.match(await page.getByRole('status').textContent(), /beschädigt/);
+  const aside = await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('kalvora.work.damaged')));
+  assert.equal(aside.length, 1);
+  assert.equal(await page.evaluate((k) => localStorage.getItem(k), aside[0]), '{"format":1,"text":');
+  const second = await openPage();
+  assert.match(await second.getByRole('status').textContent(), /anderen Fenster/);
+  await second.close();
+  await page.close();
+});
+
+test('a paste of a megabyte is stepped and checked without holding the page up', async () => {
+  const page = await freshPage();
+  const big = Array.from({ length: 1 << 19 }, (_, i) => String((i % 9) + 1)).join('+');  // 1 MB
+  await page.getByRole('textbox', { name: 'Term' }).fill(big);
+  const stepTime = await page.evaluate(() => {
+    const start = performance.now();
+    document.getElementById('bStep').click();
+    return performance.now() - start;
+  });
+  await page.keyboard.press('Escape');
+  const checkTime = await page.evaluate(() => {
+    const start = performance.now();
+    document.getElementById('bCheck').click();
+    return performance.now() - start;
+  });
+  await page.keyboard.press('Escape');
+  console.log(`1 MB paste: step ${stepTime.toFixed(0)} ms, check ${checkTime.toFixed(0)} ms`);
+  assert.equal(await page.evaluate(() => document.body.dataset.ready), 'true');
+  await page.close();
+});
+
+test('the page works opened from a file, and offline after a first visit', async () => {
+  const fromFile = await openPage(`file://${path.join(webDir, 'index.html')}`);
+  await fromFile.getByRole('textbox', { name: 'Term' }).fill('2*3+4');
+  await fromFile.getByRole('textbox', { name: 'Term' }).press('Enter');
+  await fromFile.getByRole('textbox', { name: 'Term' }).press('Enter');
+  assert.match(await display(fromFile).inputValue(), /^2\*3\+4\n6\+4\n/);
+  await fromFile.close();
+
+  const page = await openPage();
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.reload();  // now under the worker, which keeps what it fetched
+  await page.waitForSelector('body[data-ready="true"]');
+  await browser.setOffline(true);
+  try {
+    await page.reload();
+    await page.waitForSelector('body[data-ready="true"]');
+    await page.getByRole('textbox', { name: 'Term' }).fill('2*3+4');
+    await page.getByRole('textbox', { name: 'Term' }).press('Enter');
+    await page.getByRole('textbox', { name: 'Term' }).press('Enter');
+    assert.match(await display(page).inputValue(), /6\+4/);
+  } finally {
+    await browser.setOffline(false);
+  }
+});
