@@ -15,15 +15,15 @@
 #include "app/term_commands.h"
 #include "app/term_input.h"
 #include "app/term_record.h"
-#include "engine/term_engine.h"
 #include "check/check.h"
-#include "teacher/grade.h"
-#include "practice/hint.h"
-#include "teacher/sheet.h"
-#include "practice/tasks.h"
 #include "check/text_lines.h"
+#include "engine/term_engine.h"
+#include "practice/hint.h"
+#include "practice/tasks.h"
 #include "step/calc_step.h"
 #include "step/plain_window.h"
+#include "teacher/grade.h"
+#include "teacher/sheet.h"
 
 namespace {
 
@@ -206,6 +206,7 @@ Json VerdictJson(const TLineVerdict& v, size_t number) {
       line["operation"] = Text(v.Operation);
       line["rule"] = Text(v.Rule);
     }
+    if (v.Reason == TWrongReason::Sign) line["operation"] = Text(v.Operation);
   }
   return line;
 }

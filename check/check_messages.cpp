@@ -16,8 +16,6 @@ std::string Quoted(std::string_view text) {
 const std::string kAfterEnd = "Die Aufgabe ist schon fertig gerechnet.";
 const std::string kUnchanged =
     "Hier hat sich nichts verändert: rechne mindestens eine Rechnung aus, die an der Reihe ist.";
-const std::string kOrderUnnamed =
-    "Der Wert stimmt, aber hier wurde etwas gerechnet, das noch nicht an der Reihe war.";
 const std::string kChanged =
     "In dieser Zeile hat sich der Wert des Terms verändert. Vergleiche sie mit der Zeile darüber.";
 const std::string kRightSoFar = "Bis hierher richtig.";
@@ -76,15 +74,25 @@ std::string Order(std::string_view operation, TRule rule) {
   return std::string(operation) + " ist noch nicht an der Reihe: " + RuleName(rule) + ".";
 }
 
+std::string Sign(std::string_view operation) {
+  return "Achte auf das Vorzeichen bei " + std::string(operation) + ".";
+}
+
 std::string Finished(std::string_view result, int steps) {
-  return Finished(result, steps, 0);
+  return Finished(result, steps, 0, false);
 }
 
 std::string Finished(std::string_view result, int steps, int hints) {
+  return Finished(result, steps, hints, false);
+}
+
+std::string Finished(std::string_view result, int steps, int hints, bool ahead) {
   std::string text = "Alles richtig! Ergebnis: " + std::string(result) + " (in " +
                      std::to_string(steps) + (steps == 1 ? " Schritt" : " Schritten");
   if (hints > 0) text += ", mit " + std::to_string(hints) + (hints == 1 ? " Tipp" : " Tipps");
-  return text + ")";
+  text += ")";
+  if (ahead) text += ". Schreib beim nächsten Mal auch die Zwischenschritte auf.";
+  return text;
 }
 
 std::string NothingToCompute(std::string_view number) {

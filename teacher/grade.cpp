@@ -4,8 +4,8 @@
 #include <deque>
 #include <utility>
 
-#include "engine/compiler.h"
 #include "check/text_lines.h"
+#include "engine/compiler.h"
 
 namespace kalvora {
 
@@ -184,6 +184,8 @@ TPupilGrade TGrader::Grade(TLineReader& reader, const std::string& fileName, boo
     row.Status = check.FirstWrong ? TGradeStatus::Wrong
                  : check.Finished ? TGradeStatus::Right
                                   : TGradeStatus::Unfinished;
+    // Right, though steps were skipped: the teacher sees it, the pupil is not blamed.
+    if (row.Status == TGradeStatus::Right && check.Ahead) row.Detail = KindName(TLineKind::Ahead);
     const std::string key = task ? KeyOf(*task) : std::string();
     const auto numbers = task ? Numbers.find(key) : Numbers.end();
     if (numbers == Numbers.end()) {

@@ -637,7 +637,7 @@ void TForm1::bPruefenClick() {
   TBlockCheck check = Checker.CheckBlockAt(lines, roles, CaretLine(), Var1Name(), Var2Name());
   const int hints = check.Verdicts.empty() ? 0 : HintsIn(check.First, lines);
   if (check.Finished && hints > 0)
-    check.Message = texts::Finished(check.Result, check.Steps, hints);
+    check.Message = texts::Finished(check.Result, check.Steps, hints, check.Ahead);
   // The level the task was made at, while the level still knows it.
   const int level = Level.MadeAt(check.Task);
   const int moved = Level.Checked(check);

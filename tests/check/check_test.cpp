@@ -12,10 +12,8 @@
 
 #include "check/check.h"
 #include "check/check_messages.h"
-#include "engine/term_engine.h"
-#include "check/check.h"
-#include "check/check_messages.h"
 #include "check/text_lines.h"
+#include "engine/term_engine.h"
 #include "step/plain_window.h"
 #include "worked_blocks.h"
 
@@ -184,8 +182,10 @@ TEST(Check, MegabyteLinesOfEveryShapeAreJudged) {
   std::string chainWrong = chainStep;
   chainWrong.replace(chainWrong.size() - 3, 3, "409");
   const std::string sums = Repeated("7", 250001, "+");
+  std::string sumsRegrouped = sums;
+  sumsRegrouped.replace(sumsRegrouped.size() - 3, 3, "14");  // the last pair first: right
   std::string sumsEarly = sums;
-  sumsEarly.replace(sumsEarly.size() - 3, 3, "14");  // the last pair, too early
+  sumsEarly.replace(sumsEarly.size() - 3, 3, "15");  // the last pair first, and wrong
   const std::string brackets = std::string(300000, '(') + "1+2" + std::string(300000, ')');
   const std::string bracketsStep = std::string(300000, '(') + "3" + std::string(300000, ')');
   std::string negations;
@@ -205,6 +205,7 @@ TEST(Check, MegabyteLinesOfEveryShapeAreJudged) {
   } cases[] = {
       {"chain", chain, chainStep, TLineKind::Step, TWrongReason::None},
       {"chain, a wrong value", chain, chainWrong, TLineKind::Wrong, TWrongReason::Value},
+      {"sums, the last pair first", sums, sumsRegrouped, TLineKind::Step, TWrongReason::None},
       {"sums, the last pair early", sums, sumsEarly, TLineKind::Wrong, TWrongReason::Order},
       {"sums, changed", sums, chainStep, TLineKind::Wrong, TWrongReason::Changed},
       {"brackets", brackets, bracketsStep, TLineKind::Step, TWrongReason::None},
@@ -385,7 +386,13 @@ TEST(CheckProperty, TheLinesTheStepWritesAreRight) {
 }
 
 // Each ready operation of a term, replaced by a number other than its value, gives a line
-// that is value-wrong and names that operation as the term writes it.
+// that is value-wrong and names that operation as the line above writes it: a piece of
+// that line, the working term's operation up to the brackets the click put around it.
+std::string WithoutBrackets(std::string text) {
+  std::erase_if(text, [](char c) { return c == '(' || c == ')'; });
+  return text;
+}
+
 TEST(CheckProperty, AWrongNumberForAReadyOperationIsNamed) {
   TStepChecker checker;
   TTermMaker maker(424242);
@@ -442,7 +449,9 @@ TEST(CheckProperty, AWrongNumberForAReadyOperationIsNamed) {
       // «1/13»): that rule comes first.
       if (!check.Verdicts[1].Rule.empty()) continue;
       ASSERT_EQ(check.Verdicts[1].Reason, TWrongReason::Value) << check.Message;
-      EXPECT_EQ(check.Verdicts[1].Operation, term.substr(first, length));
+      const std::string& quoted = check.Verdicts[1].Operation;
+      EXPECT_NE(lines.front().find(quoted), std::string::npos) << quoted;
+      EXPECT_EQ(WithoutBrackets(quoted), WithoutBrackets(term.substr(first, length)));
       EXPECT_EQ(check.Verdicts[1].Expected, op.Value);
       EXPECT_EQ(check.Verdicts[1].Given, given);
       ++named;
