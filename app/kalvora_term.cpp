@@ -15,15 +15,15 @@
 #include "app/term_commands.h"
 #include "app/term_input.h"
 #include "app/term_record.h"
-#include "check/check.h"
-#include "check/text_lines.h"
 #include "engine/term_engine.h"
+#include "check/check.h"
+#include "teacher/grade.h"
 #include "practice/hint.h"
+#include "teacher/sheet.h"
 #include "practice/tasks.h"
+#include "check/text_lines.h"
 #include "step/calc_step.h"
 #include "step/plain_window.h"
-#include "teacher/grade.h"
-#include "teacher/sheet.h"
 
 namespace {
 

@@ -456,7 +456,8 @@ TLineVerdict JudgeTerm(const TTerm& p, const TTerm& l, std::string_view var1, st
 }
 
 std::string FaultMessage(const TTerm& term) {
-  return texts::Fault(OperationText(term.View, *term.View.FaultAt), term.View.FaultMessage);
+  return texts::Fault(QuoteWorking(term, term.View.Ready[*term.View.FaultAt].Op.Span),
+                      term.View.FaultMessage);
 }
 
 }  // namespace
@@ -507,7 +508,6 @@ bool ReadLine(std::string_view line, std::string_view var1, std::string_view var
   ReadCompiled(s.Compiled, s, term);
   // Kept to quote the line once it is the term above; the scratch's is normalised afresh.
   std::swap(term.Origin, s.Line.Origin);
-  term.Typed.assign(line);
   return true;
 }
 
@@ -592,6 +592,7 @@ void JudgeNext(std::string_view text, uint64_t length, TLineRole role, size_t i,
   }
   check.Ahead = check.Ahead || v.Kind == TLineKind::Ahead;
   Prepare(*r.Line, var1, var2, s);
+  r.Line->Typed.assign(text);
   r.PreviousLine = i;
   std::swap(r.Previous, r.Line);
   if (!r.Line) r.Line = &terms[1];
