@@ -450,8 +450,8 @@ class TWindowPracticeTest : public QObject {
 
   void levelRule() {
     // Up one after two finished blocks in a row whose tasks "&Aufgabe" made at the current
-    // level, down one after a wrong line. A twin of the window's generator, seeded alike,
-    // tells which level each task was made at.
+    // level, down one after two wrong ones in a row. A twin of the window's generator, seeded
+    // alike, tells which level each task was made at.
     form->TaskGenerator = TTaskGenerator(2024);
     TTaskGenerator twin(2024);
     form->mTerme->setFocus(Qt::OtherFocusReason);
@@ -489,13 +489,21 @@ class TWindowPracticeTest : public QObject {
     QVERIFY(form->lStufe->geometry().top() > form->Image1->geometry().bottom());
     QVERIFY(form->Panel3->rect().adjusted(2, 2, -2, -2).contains(form->lStufe->geometry()));
 
-    // A wrong line at level 2: the task written again unchanged.
-    QTest::keyClick(form->mTerme, Qt::Key_A, Qt::AltModifier);
-    const std::string task = twin.Next(2);
-    QTRY_COMPARE(form->eTerm->text(), Text(task));
-    TypeLines({task});
-    Check(box);
-    QCOMPARE(box.Icon, QMessageBox::Warning);
+    // Wrong lines at level 2: the task written again unchanged. One wrong task keeps the
+    // level, the second in a row goes down.
+    for (int wrong = 0; wrong < 2; ++wrong) {
+      if (wrong > 0) QTest::keyClick(form->mTerme, Qt::Key_End, Qt::ControlModifier);
+      QTest::keyClick(form->mTerme, Qt::Key_A, Qt::AltModifier);
+      const std::string task = twin.Next(2);
+      QTRY_COMPARE(form->eTerm->text(), Text(task));
+      TypeLines({task});
+      Check(box);
+      QCOMPARE(box.Icon, QMessageBox::Warning);
+      if (wrong == 0) {
+        QVERIFY2(!box.Text.contains(QStringLiteral("Weiter mit")), qPrintable(box.Text));
+        QCOMPARE(form->PracticeLevel(), 2);
+      }
+    }
     QVERIFY2(box.Text.endsWith(QStringLiteral(" Weiter mit Stufe 1.")), qPrintable(box.Text));
     QCOMPARE(form->PracticeLevel(), 1);
     QCOMPARE(form->lStufe->text(), QStringLiteral("Stufe 1"));
