@@ -411,6 +411,7 @@ std::optional<TLineVerdict> JudgeSign(const TTerm& p, const TTerm& l, TScratch& 
   } else {
     return std::nullopt;
   }
+  if (node < 0 || static_cast<size_t>(node) >= p.Tree.Nodes.size()) return std::nullopt;
   std::vector<int32_t> parent;
   Parents(p.Tree, parent);
   const auto plain = [&](int32_t i) {
@@ -421,6 +422,7 @@ std::optional<TLineVerdict> JudgeSign(const TTerm& p, const TTerm& l, TScratch& 
   if (plain(node) && parent[static_cast<size_t>(node)] >= 0) {
     node = parent[static_cast<size_t>(node)];
   }
+  if (static_cast<size_t>(node) >= p.Spans.size()) return std::nullopt;
   TLineVerdict v = Wrong(TWrongReason::Sign, "");
   v.Operation = QuoteWorking(p, p.Spans[static_cast<size_t>(node)]);
   v.Message = texts::Sign(v.Operation);
