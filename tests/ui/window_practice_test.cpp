@@ -392,7 +392,7 @@ class TWindowPracticeTest : public QObject {
     QFETCH(bool, atEnd);
     QFETCH(QString, message);
     QFETCH(int, selected);
-    const QString text = QStringLiteral("2*3+4*5\n6+25\n\n1+2\n3\n\n   \n2+3+4\n2+7\n");
+    const QString text = QStringLiteral("2*3+4*5\n6+25\n\n1+2\n3\n\n   \n2+3+4\n2+8\n");
     form->mTerme->setPlainText(text);
     const QTextBlock block = form->mTerme->document()->findBlockByNumber(line);
     PutCaret(block.position() + (atEnd ? block.length() - 1 : 0));
@@ -718,7 +718,7 @@ class TWindowPracticeTest : public QObject {
     QTest::keyClick(form->mTerme, Qt::Key_A, Qt::AltModifier);
     const std::string harder = twin.Next(2);
     QTRY_COMPARE(form->eTerm->text(), Text(harder));
-    TypeLines({harder});
+    TypeLines({harder + "+1"});
     for (int stage = 1; stage <= 3; ++stage)
       Hint(box);
     QTest::keyClick(form->mTerme, Qt::Key_End, Qt::ControlModifier);
@@ -788,9 +788,10 @@ class TWindowPracticeTest : public QObject {
     QVERIFY(XKeys(QStringLiteral("alt+a")));
     QTRY_COMPARE(form->eTerm->text(), Text(task));
     QTRY_COMPARE(QApplication::focusWidget(), form->mTerme);
-    // The task written again: a line that changes nothing is wrong.
-    QVERIFY(XType(task));
-    const std::vector<std::string> lines{task, task};
+    // The task with its value changed: a wrong line, also against the program's line below.
+    const std::string wrong = task + "+1";
+    QVERIFY(XType(wrong));
+    const std::vector<std::string> lines{task, wrong};
     QTRY_COMPARE(form->StepLines(), lines);
     const auto message = [&](int stage) {
       return Text(kalvora::HintAt(lines, form->StepRoles(), 1, stage, "x", "y").Message);
@@ -821,7 +822,7 @@ class TWindowPracticeTest : public QObject {
     QVERIFY(XKeys(QStringLiteral("alt+t")));
     ReadRealBox(message(3), QMessageBox::Information);
     if (QTest::currentTestFailed()) return;
-    QCOMPARE(form->StepLines(), (std::vector<std::string>{task, hint.Next, "", task}));
+    QCOMPARE(form->StepLines(), (std::vector<std::string>{task, hint.Next, "", wrong}));
     QCOMPARE(form->StepRoles()[1], kalvora::TLineRole::Shown);
 
     // Checked: the learner's line is wrong against the program's, which is not blamed.
@@ -829,7 +830,7 @@ class TWindowPracticeTest : public QObject {
     QVERIFY(XKeys(QStringLiteral("alt+p")));
     QTRY_VERIFY(OpenMessageBox());
     QCOMPARE(OpenMessageBox()->icon(), QMessageBox::Warning);
-    QCOMPARE(Selected(), Text(task));
+    QCOMPARE(Selected(), Text(wrong));
     QCOMPARE(form->mTerme->textCursor().blockNumber(), 3);
     QVERIFY(XKeys(QStringLiteral("Return")));
     QTRY_VERIFY(!OpenMessageBox());
