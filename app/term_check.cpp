@@ -27,6 +27,7 @@ Json VerdictJson(const TLineVerdict& v, size_t number) {
       line["operation"] = Text(v.Operation);
       line["rule"] = Text(v.Rule);
     }
+    if (v.Reason == TWrongReason::Sign) line["operation"] = Text(v.Operation);
   }
   return line;
 }

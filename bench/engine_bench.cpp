@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "bench/bench_terms.h"
-#include "engine/term_engine.h"
 #include "check/check.h"
+#include "engine/term_engine.h"
 #include "practice/hint.h"
 #include "step/calc_step.h"
 
@@ -256,6 +256,70 @@ void CheckFresh(benchmark::State& state, const std::vector<std::string>& lines) 
   Check(state, lines, false);
 }
 
+// The rules of the check beyond a step, each on a block of two long lines whose second is
+// judged by that rule: an early pair next to a product, a sign turned, an early pair of a
+// sum whose value changed, a wrong value and the answer only.
+struct TRuleBlock {
+  std::string Label;
+  std::vector<std::string> Lines;
+  TLineKind Kind;
+  TWrongReason Reason;
+};
+
+std::vector<TRuleBlock> RuleBlocks() {
+  const auto repeated = [](const std::string& item, int count, const std::string& between) {
+    std::string text = item;
+    for (int i = 1; i < count; ++i)
+      text += between + item;
+    return text;
+  };
+  const std::string sums = repeated("7", 250001, "+");
+  std::string sumsEarly = sums;
+  sumsEarly.replace(sumsEarly.size() - 3, 3, "15");
+  const std::string point = sums + "*7";
+  const std::string pointEarly = sums.substr(0, sums.size() - 3) + "14*7";
+  const std::string signs = repeated("12+34", 2000, "+");  // about 8,000 nodes
+  const std::string signTurned = signs.substr(0, signs.size() - 3) + "-34";
+  const std::string chain = repeated("123*45", 125000, "+");
+  std::string chainWrong = repeated("5535", 125000, "+");
+  chainWrong.replace(chainWrong.size() - 4, 4, "5536");
+  return {
+      {"Punkt vor Strich: ~1 MB, the last pair early",
+       {point, pointEarly},
+       TLineKind::Wrong,
+       TWrongReason::Order},
+      {"sign: ~20 KB, 8,000 nodes, one sign turned",
+       {signs, signTurned},
+       TLineKind::Wrong,
+       TWrongReason::Sign},
+      {"von links nach rechts: ~1 MB, the last pair early",
+       {sums, sumsEarly},
+       TLineKind::Wrong,
+       TWrongReason::Order},
+      {"value: ~1 MB, the last product wrong",
+       {chain, chainWrong},
+       TLineKind::Wrong,
+       TWrongReason::Value},
+      {"ahead: ~1 MB, the answer only",
+       {chain, std::to_string(125000LL * 5535)},
+       TLineKind::Ahead,
+       TWrongReason::None},
+  };
+}
+
+void CheckRule(benchmark::State& state, const TRuleBlock& block) {
+  TStepChecker checker;
+  const TBlockCheck check = checker.CheckBlockAt(block.Lines, 0, "x", "y");
+  if (check.Verdicts.size() != 2 || check.Verdicts[1].Kind != block.Kind ||
+      check.Verdicts[1].Reason != block.Reason) {
+    std::fprintf(stderr, "check benchmark: «%s» is not judged by its rule: %s\n",
+                 block.Label.c_str(), check.Message.c_str());
+    std::abort();
+  }
+  for (auto _ : state)
+    benchmark::DoNotOptimize(checker.CheckBlockAt(block.Lines, 0, "x", "y"));
+}
+
 // The hint of "&Tipp" on a one-line block, stage 3 (every field is made at every stage).
 void Hint(benchmark::State& state, const std::string& line) {
   const std::vector<std::string> lines = {line};
@@ -399,6 +463,14 @@ int main(int argc, char** argv) {
     megabytePeaks.push_back(PeakCheckMegabytes(block.Lines));
   for (const TCheckBlock& block : megabyteBlocks) {
     benchmark::RegisterBenchmark(("check_megabyte/" + block.Label).c_str(), CheckFresh, block.Lines)
+        ->Iterations(3)
+        ->Repetitions(1);
+  }
+
+  const std::vector<TRuleBlock> ruleBlocks = RuleBlocks();
+  for (const TRuleBlock& block : ruleBlocks) {
+    benchmark::RegisterBenchmark(("check_rule/" + block.Label).c_str(),
+                                 [&block](benchmark::State& s) { CheckRule(s, block); })
         ->Iterations(3)
         ->Repetitions(1);
   }

@@ -1,8 +1,10 @@
 // The judgement of one line L against the term P above it. Both are normalised first
 // (check_text.h). The working term C is what one click of the step records for P,
 // StripNumberBrackets(BracketFirstNegative(P)); its ready operations are the ones that click
-// computes, and W is what the click writes back into the term field. The first rule that
-// applies decides:
+// computes, and W is what the click writes back into the term field. The operations of a
+// term are its two-operand operators and ABS (a negation does not count). Operations are
+// quoted as the line above was typed: its own signs, blanks and brackets. The first rule
+// that applies decides:
 //   0. L cannot be read: longer than kLongestLine, too-long; holding a NUL byte, not-a-term.
 //   1. P is done (its canonical form is a number): L written as that number in decimal
 //      (digits with only "-", "(" and ")" around them) is a rewrite, anything else after-end.
@@ -12,11 +14,18 @@
 //   5. L is W (its text, or the same canonical form): step.
 //   6. L is C with ready operations replaced by their right values: partial.
 //   7. L has C's canonical form: rewrite.
-//   8. L is P's text with one pair «a o b» that waits for a neighbour replaced by a
-//      number: order, naming the pair and the rule.
-//   9. L is C with ready operations replaced by numbers, one wrong: value.
-//  10. L has P's value: order.
-//  11. Otherwise: changed.
+//   8. Punkt vor Strich: for the leftmost pair «a o b» of P's text that waits for a
+//      neighbour ranking higher than o, L has the canonical form of P's text with the pair
+//      replaced by a number and ready operations elsewhere by their right values (whatever
+//      the value), or L is a number other than P's value that is the value of P with the
+//      pair in brackets: order.
+//   9. L's canonical form is P's or W's with the sign of one sub-term turned: sign.
+//  10. Von links nach rechts: L's value is not P's, and rule 8's test holds for a pair that
+//      waits only for a neighbour of its own rank: order.
+//  11. L is C with ready operations replaced by numbers, one wrong: value.
+//  12. L has P's value: right, by its operations against W's and P's: fewer than W's ahead,
+//      as many step, fewer than P's partial, else rewrite.
+//  13. Otherwise: changed.
 #include "check/check.h"
 
 #include <algorithm>
@@ -41,23 +50,33 @@ namespace kalvora {
 namespace {
 
 // The points at which two terms are compared by value: (var1, var2).
-constexpr std::array<std::array<int64_t, 2>, 3> kValuePoints = {{{0, 0}, {3, 5}, {-7, 2}}};
+constexpr std::array<std::array<int64_t, 2>, 5> kValuePoints = {
+    {{0, 0}, {3, 5}, {-7, 2}, {11, -13}, {-4, 9}}};
+using TValues = std::array<TExactValue, kValuePoints.size()>;
 
 // A term that compiled, as far as the rules of a later line need it: the compiled listings
 // themselves are dropped, a long line's listing takes tens of megabytes.
 struct TTerm {
   std::string Text;  // normalised
   TTree Canonical;
-  std::array<TExactValue, kValuePoints.size()> Values;
+  TValues Values;
   bool Done = false;
-  int64_t Number = 0;  // when done
+  int64_t Number = 0;      // when done
+  int32_t Operations = 0;  // two-operand operators and ABS
 
   // The step's view, made once the term is judged right (Prepare).
   TStepView View;
   TTree Tree;  // C's compiled tree, its ready operations marked
   TTree WrittenCanonical;
+  std::vector<int32_t> WrittenOrigin;  // of each node of WrittenCanonical, its node of Tree
+  TTree WorkingCanonical;              // C's canonical form: P's, with the nodes of Tree
+  std::vector<int32_t> WorkingOrigin;
+  std::vector<TSpan> Spans;  // where each node of Tree stands in C
+  int32_t WrittenOperations = 0;
 
-  std::string Typed;  // of a stream's line judged right: the line as typed
+  // The line as typed and where each byte of Text comes from in it, to quote the line.
+  std::string Typed;
+  std::vector<size_t> Origin;
 };
 
 // The memory one check reuses from line to line.
@@ -67,15 +86,29 @@ struct TScratch {
   std::vector<TExactValue> Values;
   std::vector<std::pair<int32_t, int32_t>> Pairs;
   TPlacementMatch Placement;
+  // P with a pair replaced, for rules 8 and 10.
+  std::string TrialText;
+  TCompileResult Trial;
+  TStepView TrialView;
+  std::vector<TComputedOperation> TrialReady;
+  TTree TrialTree;
+  TPlacementMatch TrialMatch;
 };
+
+TValues ValuesOf(const TListing& listing, TScratch& s) {
+  TValues values;
+  for (size_t i = 0; i < kValuePoints.size(); ++i) {
+    values[i] = ExactValue(listing, kValuePoints[i][0], kValuePoints[i][1], s.Values);
+  }
+  return values;
+}
 
 // Reads a compiled line into term: its canonical form, whether it is done, its values.
 void ReadCompiled(const TCompileResult& compiled, TScratch& s, TTerm& term) {
   CanonicalTree(compiled.Listing, term.Canonical);
   term.Done = IsNumber(term.Canonical, term.Number);
-  for (size_t i = 0; i < kValuePoints.size(); ++i) {
-    term.Values[i] = ExactValue(compiled.Listing, kValuePoints[i][0], kValuePoints[i][1], s.Values);
-  }
+  term.Operations = CountOperations(compiled.Listing);
+  term.Values = ValuesOf(compiled.Listing, s);
 }
 
 // The step's view of a term judged right: C, its ready operations, the click's W. Called
@@ -89,16 +122,32 @@ void Prepare(TTerm& term, std::string_view var1, std::string_view var2, TScratch
   term.Tree.Root = -1;
   term.WrittenCanonical.Nodes.clear();
   term.WrittenCanonical.Root = -1;
+  term.WorkingCanonical.Nodes.clear();
+  term.WorkingCanonical.Root = -1;
   if (term.Done) return;
   ViewStep(term.Text, var1, var2, true, s.Compiled, term.View);
-  if (term.View.FaultAt) return;
-  if (s.Compiled.ErrorKind == TCompileError::None) {
-    CompiledTree(s.Compiled.Listing, term.View.Ready, term.Tree);
+  if (term.View.FaultAt || s.Compiled.ErrorKind != TCompileError::None) return;
+  // W is read off C's compile with the ready operations as their values, not compiled
+  // again: the same tree, as the click writes W from C.
+  const TListing& listing = s.Compiled.Listing;
+  CompiledTree(listing, term.View.Ready, term.Tree);
+  CanonicalWithOrigins(listing, &term.View.Ready, term.WrittenCanonical, term.WrittenOrigin);
+  CanonicalWithOrigins(listing, nullptr, term.WorkingCanonical, term.WorkingOrigin);
+  NodeSpans(listing, term.View.Working, term.Spans);
+  term.WrittenOperations = CountOperations(listing);
+  for (const TComputedOperation& ready : term.View.Ready) {
+    if (ready.Op.Kind == TReadyKind::Binary || ready.Op.Kind == TReadyKind::Absolute) {
+      --term.WrittenOperations;
+    }
   }
-  CompileWhole(term.View.Written, var1, var2, s.Compiled);
-  if (s.Compiled.ErrorKind == TCompileError::None) {
-    CanonicalTree(s.Compiled.Listing, term.WrittenCanonical);
-  }
+}
+
+// Quotes span (counted from 1) of P's working term as P was typed.
+std::string QuoteWorking(const TTerm& p, TSpan span) {
+  TNormalisedLine normalised;
+  normalised.Text = p.Text;
+  normalised.Origin = p.Origin;
+  return TypedSpan(p.Typed, normalised, p.View.Working, span);
 }
 
 TLineVerdict Wrong(TWrongReason reason, std::string message) {
@@ -130,51 +179,143 @@ bool WrittenAsDecimal(std::string_view text) {
   return framing(text.substr(0, first)) && framing(text.substr(end));
 }
 
-// --- Rule 8: an operation done too early ------------------------------------------------------
+// --- Rules 8 and 10: a pair computed before its neighbour ------------------------------------
 
-// A number the pupil may write in place of a pair: n, -n or (-n).
-bool PlainNumberText(std::string_view text) {
-  if (text.size() >= 3 && text.front() == '(' && text.back() == ')' && text[1] == '-') {
-    text = text.substr(2, text.size() - 3);
-  } else if (!text.empty() && text.front() == '-') {
-    text.remove_prefix(1);
+// The work, in bytes of P compiled again, that rules 8 and 10 may spend on one line: each
+// pair tried compiles P with the pair replaced. Beyond it only a pair that spans every
+// place where L's text differs from P's is tried: a long line whose only change is a pair
+// done early is still named, while one with many pairs and changes elsewhere falls to the
+// later rules (a mistake still, but unnamed).
+constexpr size_t kPairWork = size_t{1} << 20;
+
+// A positive number that P's text does not hold, to stand for the pair: the compiled tree
+// finds it by its value. One of 1 to (numbers in P) + 1 is free.
+int32_t FreeNumber(std::string_view text) {
+  std::vector<bool> used(text.size() + 2, false);
+  for (size_t i = 0; i < text.size();) {
+    if (!IsDigit(text[i])) {
+      ++i;
+      continue;
+    }
+    size_t value = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+      if (value < used.size()) value = value * 10 + static_cast<size_t>(text[i] - '0');
+    }
+    if (value < used.size()) used[value] = true;
   }
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return IsDigit(c); });
+  size_t free = 1;
+  while (used[free])
+    ++free;
+  return static_cast<int32_t>(free);
 }
 
-// The leftmost waiting pair of p that l replaces by a number. Linear: a pair's place lies
-// within the common prefix and suffix of the two texts.
-std::optional<TWaitingPair> EarlyPair(std::string_view p, std::string_view l) {
+// Whether the ready operation reads listing entry at.
+bool Reads(const TComputedOperation& ready, int32_t at) {
+  switch (ready.Op.Kind) {
+    case TReadyKind::LonePush:
+      return ready.At == at;
+    case TReadyKind::Binary:
+      return ready.At - 1 == at || ready.At - 3 == at;
+    default:
+      return ready.At - 1 == at;
+  }
+}
+
+// Rule 8's first form for pair: L is P's text with the pair replaced by a number and ready
+// operations that do not read it replaced by their right values.
+bool PairReplaced(const TTerm& l, std::string_view var1, std::string_view var2, int32_t number,
+                  TScratch& s) {
+  ViewStep(s.TrialText, var1, var2, false, s.Trial, s.TrialView);
+  if (s.Trial.ErrorKind != TCompileError::None) return false;
+  const TListing& listing = s.Trial.Listing;
+  int32_t at = -1;
+  for (int32_t i = 0; i < listing.Count() && at < 0; ++i) {
+    if (listing[i].IsConst && listing[i].Value == number) at = i;
+  }
+  if (at < 0) return false;
+  s.TrialReady.clear();
+  std::optional<size_t> free;
+  for (const TComputedOperation& ready : s.TrialView.Ready) {
+    if (!ready.Evaluation.Fault.empty() || Reads(ready, at)) continue;
+    if (!free && ready.At > at) {
+      free = s.TrialReady.size();
+      s.TrialReady.push_back({at, {}, {}});
+    }
+    s.TrialReady.push_back(ready);
+  }
+  if (!free) {
+    free = s.TrialReady.size();
+    s.TrialReady.push_back({at, {}, {}});
+  }
+  CompiledTree(listing, s.TrialReady, s.TrialTree);
+  MatchPlacement(s.TrialTree, s.TrialReady, l.Canonical, s.TrialMatch, free);
+  return s.TrialMatch.Result == TPlacement::Right;
+}
+
+bool SameValues(const TValues& a, const TValues& b);
+
+// The leftmost pair of P's text waiting for a higher neighbour (pointBeforeLine) or only
+// for one of its own rank, that L computed: rule 8's first form, or its second (L a number
+// other than P's value, the value of P with the pair in brackets).
+std::optional<TWaitingPair> ComputedPair(const TTerm& p, const TTerm& l, bool pointBeforeLine,
+                                         bool sameValue, std::string_view var1,
+                                         std::string_view var2, TScratch& s) {
+  const std::string& text = p.Text;
+  // The pair's operation is gone from L; ready operations may be gone too.
+  const bool replaced = l.Operations < p.Operations;
+  const bool bracketed = l.Done && !sameValue;
+  if (!replaced && !bracketed) return std::nullopt;
+  const int32_t number = replaced ? FreeNumber(text) : 0;
+  const std::string_view line = l.Text;
   size_t prefix = 0;
-  while (prefix < p.size() && prefix < l.size() && p[prefix] == l[prefix])
+  while (prefix < text.size() && prefix < line.size() && text[prefix] == line[prefix])
     ++prefix;
   size_t suffix = 0;
-  while (suffix < p.size() && suffix < l.size() &&
-         p[p.size() - 1 - suffix] == l[l.size() - 1 - suffix])
+  while (suffix < text.size() && suffix < line.size() &&
+         text[text.size() - 1 - suffix] == line[line.size() - 1 - suffix])
     ++suffix;
-  for (size_t op = 1; op + 1 < p.size(); ++op) {
-    if (!IsOperator(p[op]) || !IsDigit(p[op - 1])) continue;
-    const std::optional<TWaitingPair> pair = WaitingPair(p, op);
-    if (!pair) continue;
-    if (pair->First > prefix) break;  // every later pair starts later still
-    const size_t tail = p.size() - pair->End;
-    if (suffix < tail || l.size() <= pair->First + tail) continue;
-    const size_t length = l.size() - pair->First - tail;
-    if (PlainNumberText(l.substr(pair->First, length))) return pair;
+  size_t work = 0;
+  for (size_t op = 1; op + 1 < text.size(); ++op) {
+    if (!IsOperator(text[op]) || !IsDigit(text[op - 1])) continue;
+    const std::optional<TWaitingPair> pair = WaitingPair(text, op);
+    if (!pair || pair->PointBeforeLine != pointBeforeLine) continue;
+    const bool spans = pair->First <= prefix && text.size() - pair->End <= suffix;
+    if (!spans && work > 0 && work + text.size() > kPairWork) continue;
+    work += text.size();
+    const std::string_view before = std::string_view(text).substr(0, pair->First);
+    const std::string_view after = std::string_view(text).substr(pair->End);
+    if (replaced) {
+      s.TrialText.assign(before);
+      s.TrialText += std::to_string(number);
+      s.TrialText += after;
+      if (PairReplaced(l, var1, var2, number, s)) return pair;
+    }
+    if (bracketed) {
+      s.TrialText.assign(before);
+      s.TrialText += '(';
+      s.TrialText += std::string_view(text).substr(pair->First, pair->End - pair->First);
+      s.TrialText += ')';
+      s.TrialText += after;
+      CompileWhole(s.TrialText, var1, var2, s.Trial);
+      if (s.Trial.ErrorKind == TCompileError::None &&
+          SameValues(ValuesOf(s.Trial.Listing, s), l.Values)) {
+        return pair;
+      }
+    }
   }
   return std::nullopt;
 }
 
-// --- Rule 10 --------------------------------------------------------------------------------
+// --- Same value -----------------------------------------------------------------------------
 
 // Equal wherever both can be computed, and somewhere at least: a value beyond 64 bits or a
 // division by zero on both sides leaves a point out; a division by zero on one side only
 // makes the terms differ.
-bool SameValue(const TTerm& p, const TTerm& l) {
+bool SameValues(const TValues& p, const TValues& l) {
   bool compared = false;
   for (size_t i = 0; i < kValuePoints.size(); ++i) {
-    const TExactValue a = p.Values[i];
-    const TExactValue b = l.Values[i];
+    const TExactValue a = p[i];
+    const TExactValue b = l[i];
     if (a.State == TExactValue::Overflow || b.State == TExactValue::Overflow) continue;
     const bool zeroA = a.State == TExactValue::DivisionByZero;
     const bool zeroB = b.State == TExactValue::DivisionByZero;
@@ -196,8 +337,8 @@ TLineVerdict JudgeAfterEnd(const TTerm& p, const TTerm& l, bool compiles) {
   return Wrong(TWrongReason::AfterEnd, texts::kAfterEnd);
 }
 
-// Rules 6, 7 and 9: L against C with ready operations replaced. Rule 8 stands between 7
-// and 9, so a wrong replacement is returned for the caller to weigh.
+// Rules 6, 7 and 11: L against C with ready operations replaced. Rules 8 to 10 stand
+// between 7 and 11, so a wrong replacement is returned for the caller to weigh.
 std::optional<TLineVerdict> JudgePlacement(const TTerm& p, const TTerm& l, TScratch& s,
                                            std::optional<TLineVerdict>& value) {
   MatchPlacement(p.Tree, p.View.Ready, l.Canonical, s.Placement);
@@ -214,7 +355,7 @@ std::optional<TLineVerdict> JudgePlacement(const TTerm& p, const TTerm& l, TScra
       break;
     }
     TLineVerdict v = Wrong(TWrongReason::Value, "");
-    v.Operation = OperationText(p.View, place.Ready);
+    v.Operation = QuoteWorking(p, p.View.Ready[place.Ready].Op.Span);
     v.Expected = right.Value;
     v.Given = static_cast<int32_t>(place.Given);
     v.Message = texts::Value(v.Operation, v.Given);
@@ -224,35 +365,101 @@ std::optional<TLineVerdict> JudgePlacement(const TTerm& p, const TTerm& l, TScra
   return std::nullopt;
 }
 
-// Rule 8.
-std::optional<TLineVerdict> JudgeEarlyPair(const TTerm& p, const TTerm& l) {
-  const std::optional<TWaitingPair> pair = EarlyPair(p.Text, l.Text);
+// Rules 8 and 10: a pair of either kind computed too early.
+std::optional<TLineVerdict> JudgePair(const TTerm& p, const TTerm& l, bool pointBeforeLine,
+                                      bool sameValue, std::string_view var1, std::string_view var2,
+                                      TScratch& s) {
+  const std::optional<TWaitingPair> pair =
+      ComputedPair(p, l, pointBeforeLine, sameValue, var1, var2, s);
   if (!pair) return std::nullopt;
   const texts::TRule rule =
-      pair->PointBeforeLine ? texts::TRule::PointBeforeLine : texts::TRule::LeftToRight;
+      pointBeforeLine ? texts::TRule::PointBeforeLine : texts::TRule::LeftToRight;
   TLineVerdict v = Wrong(TWrongReason::Order, "");
-  v.Operation = p.Text.substr(pair->First, pair->End - pair->First);
+  v.Operation = TypedText(p.Typed, p.Origin, pair->First, pair->End);
   v.Rule = texts::RuleName(rule);
   v.Message = texts::Order(v.Operation, rule);
   return v;
 }
 
-// Rules 4 to 11, for a line that compiled after a term that is not done and has no fault.
-TLineVerdict JudgeTerm(const TTerm& p, const TTerm& l, TScratch& s) {
+// The nodes of a compiled tree above each, -1 at the root.
+void Parents(const TTree& tree, std::vector<int32_t>& parent) {
+  parent.assign(tree.Nodes.size(), -1);
+  for (size_t i = 0; i < tree.Nodes.size(); ++i) {
+    const TNode& n = tree.Nodes[i];
+    if (n.Left >= 0) parent[static_cast<size_t>(n.Left)] = static_cast<int32_t>(i);
+    if (n.Right >= 0) parent[static_cast<size_t>(n.Right)] = static_cast<int32_t>(i);
+  }
+}
+
+// Beyond this many nodes the sign rule is not tried and such a line falls through to the
+// value and changed rules: a mistake still, its sign unnamed. The walk itself is linear; the
+// bound keeps the rule's extra work off the long lines whose every check must stay quick.
+constexpr size_t kSignNodes = 10000;
+
+// Rule 9. The operation named is C's node at the turned sign, or the one just above it
+// when that node is a number, a variable or a signed number.
+std::optional<TLineVerdict> JudgeSign(const TTerm& p, const TTerm& l, TScratch& s) {
+  if (l.Canonical.Nodes.size() > kSignNodes || p.Tree.Nodes.size() > kSignNodes) {
+    return std::nullopt;
+  }
+  int32_t at = -1;
+  int32_t node = -1;
+  if (OneSignChanged(p.WorkingCanonical, l.Canonical, s.Pairs, at)) {
+    node = p.WorkingOrigin[static_cast<size_t>(at)];
+  } else if (OneSignChanged(p.WrittenCanonical, l.Canonical, s.Pairs, at)) {
+    node = p.WrittenOrigin[static_cast<size_t>(at)];
+  } else {
+    return std::nullopt;
+  }
+  if (node < 0 || static_cast<size_t>(node) >= p.Tree.Nodes.size()) return std::nullopt;
+  std::vector<int32_t> parent;
+  Parents(p.Tree, parent);
+  const auto plain = [&](int32_t i) {
+    const TNode& n = p.Tree[i];
+    if (n.Kind == TNodeKind::Neg) return p.Tree[n.Left].Left < 0;
+    return n.Left < 0;
+  };
+  if (plain(node) && parent[static_cast<size_t>(node)] >= 0) {
+    node = parent[static_cast<size_t>(node)];
+  }
+  if (static_cast<size_t>(node) >= p.Spans.size()) return std::nullopt;
+  TLineVerdict v = Wrong(TWrongReason::Sign, "");
+  v.Operation = QuoteWorking(p, p.Spans[static_cast<size_t>(node)]);
+  v.Message = texts::Sign(v.Operation);
+  return v;
+}
+
+// Rule 12: a right line, by its operations.
+TLineVerdict Equal(const TTerm& p, const TTerm& l) {
+  if (l.Operations < p.WrittenOperations) return Right(TLineKind::Ahead);
+  if (l.Operations == p.WrittenOperations) return Right(TLineKind::Step);
+  if (l.Operations < p.Operations) return Right(TLineKind::Partial);
+  return Right(TLineKind::Rewrite);
+}
+
+// Rules 4 to 13, for a line that compiled after a term that is not done and has no fault.
+TLineVerdict JudgeTerm(const TTerm& p, const TTerm& l, std::string_view var1, std::string_view var2,
+                       TScratch& s) {
   if (l.Text == p.Text) return Wrong(TWrongReason::Unchanged, texts::kUnchanged);
   if (l.Text == p.View.Written || SameTree(l.Canonical, p.WrittenCanonical, s.Pairs)) {
     return Right(TLineKind::Step);
   }
   std::optional<TLineVerdict> value;
   if (std::optional<TLineVerdict> right = JudgePlacement(p, l, s, value)) return *right;
-  if (std::optional<TLineVerdict> order = JudgeEarlyPair(p, l)) return *order;
+  const bool same = SameValues(p.Values, l.Values);
+  if (auto order = JudgePair(p, l, true, same, var1, var2, s)) return *order;
+  if (auto sign = JudgeSign(p, l, s)) return *sign;
+  if (!same) {
+    if (auto order = JudgePair(p, l, false, same, var1, var2, s)) return *order;
+  }
   if (value) return *value;
-  if (SameValue(p, l)) return Wrong(TWrongReason::Order, texts::kOrderUnnamed);
+  if (same) return Equal(p, l);
   return Wrong(TWrongReason::Changed, texts::kChanged);
 }
 
 std::string FaultMessage(const TTerm& term) {
-  return texts::Fault(OperationText(term.View, *term.View.FaultAt), term.View.FaultMessage);
+  return texts::Fault(QuoteWorking(term, term.View.Ready[*term.View.FaultAt].Op.Span),
+                      term.View.FaultMessage);
 }
 
 }  // namespace
@@ -301,6 +508,8 @@ bool ReadLine(std::string_view line, std::string_view var1, std::string_view var
   CompileWhole(term.Text, var1, var2, s.Compiled);
   if (s.Compiled.ErrorKind != TCompileError::None) return false;
   ReadCompiled(s.Compiled, s, term);
+  // Kept to quote the line once it is the term above; the scratch's is normalised afresh.
+  std::swap(term.Origin, s.Line.Origin);
   return true;
 }
 
@@ -334,18 +543,17 @@ TLineVerdict JudgeTask(std::string_view line, bool compiles, TScratch& s, TTerm&
 }
 
 // A line of the learner's after the term p.
-TLineVerdict JudgeLine(std::string_view line, const TTerm& p, bool compiles, TScratch& s,
-                       const TTerm& term) {
+TLineVerdict JudgeLine(std::string_view line, const TTerm& p, bool compiles, std::string_view var1,
+                       std::string_view var2, TScratch& s, const TTerm& term) {
   if (p.Done) return JudgeAfterEnd(p, term, compiles);
   if (p.View.FaultAt) return Wrong(TWrongReason::Fault, FaultMessage(p));
   if (!compiles) return NotATerm(line, s);
-  return JudgeTerm(p, term, s);
+  return JudgeTerm(p, term, var1, var2, s);
 }
 
 // Judges the block's next line, line i of the display, into v (fresh). length is the whole
-// line's, more than text holds of a line too long to read. keepTyped: the block is read as a
-// stream, whose lines are gone once judged.
-void JudgeNext(std::string_view text, uint64_t length, TLineRole role, size_t i, bool keepTyped,
+// line's, more than text holds of a line too long to read.
+void JudgeNext(std::string_view text, uint64_t length, TLineRole role, size_t i,
                std::string_view var1, std::string_view var2, TScratch& s,
                std::array<TTerm, 2>& terms, TReading& r, TBlockCheck& check, TLineVerdict& v) {
   if (IsBlankLine(text) || IsSkippedLine(text)) {
@@ -374,16 +582,19 @@ void JudgeNext(std::string_view text, uint64_t length, TLineRole role, size_t i,
     check.GeneratedTask = role == TLineRole::Task;
     r.TaskDone = v.Kind == TLineKind::Task && r.Line->Done;
   } else {
-    v = JudgeLine(text, *r.Previous, compiles, s, *r.Line);
+    v = JudgeLine(text, *r.Previous, compiles, var1, var2, s, *r.Line);
   }
   if (v.Kind == TLineKind::Wrong) {
     check.FirstWrong = i;
     r.WrongMessage = v.Message;
     return;
   }
-  if (v.Kind == TLineKind::Step || v.Kind == TLineKind::Partial) ++check.Steps;
+  if (v.Kind == TLineKind::Step || v.Kind == TLineKind::Partial || v.Kind == TLineKind::Ahead) {
+    ++check.Steps;
+  }
+  check.Ahead = check.Ahead || v.Kind == TLineKind::Ahead;
   Prepare(*r.Line, var1, var2, s);
-  if (keepTyped) r.Line->Typed.assign(text);
+  r.Line->Typed.assign(text);
   r.PreviousLine = i;
   std::swap(r.Previous, r.Line);
   if (!r.Line) r.Line = &terms[1];
@@ -402,7 +613,7 @@ void Summarise(const TReading& r, TBlockCheck& check) {
   } else if (last->Done) {
     check.Finished = true;
     check.Result = std::to_string(last->Number);
-    check.Message = texts::Finished(check.Result, check.Steps);
+    check.Message = texts::Finished(check.Result, check.Steps, 0, check.Ahead);
   } else if (last->View.FaultAt) {
     check.Message = texts::RightSoFarButStuck(FaultMessage(*last));
   } else {
@@ -428,7 +639,7 @@ std::optional<size_t> TStepChecker::CheckLines(const std::vector<std::string>& l
       finishedAt = i;
       break;
     }
-    JudgeNext(lines[i], lines[i].size(), RoleOf(roles, i), i, false, var1, var2, Memory->Scratch,
+    JudgeNext(lines[i], lines[i].size(), RoleOf(roles, i), i, var1, var2, Memory->Scratch,
               Memory->Terms, r, check, check.Verdicts.emplace_back());
   }
   Summarise(r, check);
@@ -455,7 +666,7 @@ void TStepChecker::StartBlock(std::string_view var1, std::string_view var2) {
 const TLineVerdict& TStepChecker::NextLine(std::string_view text, uint64_t length) {
   TMemory& m = *Memory;
   m.Verdict = {};
-  JudgeNext(text, length, TLineRole::Pupil, m.Lines++, true, m.Var1, m.Var2, m.Scratch, m.Terms,
+  JudgeNext(text, length, TLineRole::Pupil, m.Lines++, m.Var1, m.Var2, m.Scratch, m.Terms,
             m.Reading, m.Block, m.Verdict);
   return m.Verdict;
 }
@@ -477,14 +688,16 @@ std::optional<TStepChecker::TLastTerm> TStepChecker::LastTerm() const {
 }
 
 const char* KindName(TLineKind kind) {
-  static constexpr std::array<const char*, 9> kNames = {
-      "task", "step", "partial", "remark", "wrong", "unchecked", "rewrite", "shown", "blank"};
+  static constexpr std::array<const char*, 10> kNames = {"task",  "step",      "partial", "remark",
+                                                         "wrong", "unchecked", "rewrite", "shown",
+                                                         "blank", "ahead"};
   return kNames[static_cast<size_t>(kind)];
 }
 
 const char* ReasonName(TWrongReason reason) {
-  static constexpr std::array<const char*, 9> kNames = {
-      "", "not-a-term", "unchanged", "value", "fault", "after-end", "order", "changed", "too-long"};
+  static constexpr std::array<const char*, 10> kNames = {
+      "",          "not-a-term", "unchanged", "value",    "fault",
+      "after-end", "order",      "changed",   "too-long", "sign"};
   return kNames[static_cast<size_t>(reason)];
 }
 

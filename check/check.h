@@ -35,9 +35,12 @@
 
 namespace kalvora {
 
-// Rewrite: a right line that computes nothing (a school rewrite such as «7+(-3)» to «7-3»).
-// Shown: a line the program wrote, not judged. Blank: an empty line inside a block of
-// "&Aufgabe", or a comment or heading line inside a block, skipped.
+// Rewrite: a right line that computes nothing (a school rewrite such as «7+(-3)» to «7-3»),
+// or no fewer operations than the term above («5*(2+4)» to «5*2+5*4»). Shown: a line the
+// program wrote, not judged. Blank: an empty line inside a block of "&Aufgabe",
+// or a comment or heading line inside a block, skipped.
+// Ahead: a right line with fewer operations than one click leaves, more than one step at
+// once or the answer only; never a mistake.
 enum class TLineKind : uint8_t {
   Task,
   Step,
@@ -47,7 +50,8 @@ enum class TLineKind : uint8_t {
   Unchecked,
   Rewrite,
   Shown,
-  Blank
+  Blank,
+  Ahead
 };
 
 // Who wrote a line of the step display: the learner, "&Aufgabe" (a task line) or the
@@ -62,18 +66,20 @@ enum class TWrongReason : uint8_t {
   Value,      // a ready operation replaced by a number that is not its value
   Fault,      // a ready operation of the previous term divides by zero or overflows
   AfterEnd,   // the previous term is already a single integer
-  Order,      // same value, but an operation was computed before it was ready
+  Order,      // a pair computed before its neighbour: Punkt vor Strich, von links nach rechts
   Changed,    // the term's value changed
   TooLong,    // longer than kLongestLine: not read
+  Sign,       // the sign of one part of the term turned around
 };
 
 struct TLineVerdict {
   TLineKind Kind = TLineKind::Unchecked;
   TWrongReason Reason = TWrongReason::None;
   std::string Message;  // why the line is wrong (German)
-  // For TWrongReason::Value: the first wrongly replaced operation as the step's working
-  // term writes it, its value and the learner's number. For TWrongReason::Order with a
-  // pair: the pair as the previous line writes it, and the rule it broke.
+  // For TWrongReason::Value: the first wrongly replaced operation as the previous line
+  // writes it, its value and the learner's number. For TWrongReason::Order: the pair as the
+  // previous line writes it, and the rule it broke. For TWrongReason::Sign: the operation of
+  // the previous line at or just above the sign that turned.
   std::string Operation;
   std::string Rule;  // «Punkt vor Strich», «von links nach rechts»; "" when none is named
   int32_t Expected = 0;
@@ -88,7 +94,8 @@ struct TBlockCheck {
   bool Finished = false;       // every line right and the last term a number, unless the task
                                // was one already
   std::string Result;          // when finished: the result's decimal text
-  int Steps = 0;               // lines judged step or partial
+  int Steps = 0;               // lines judged step, partial or ahead
+  bool Ahead = false;          // a line judged ahead
   std::string Message;         // the message box's text (German)
   bool Warning = false;        // a wrong line: warning icon; otherwise information
   bool GeneratedTask = false;  // the task line was written by "&Aufgabe"

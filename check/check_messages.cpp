@@ -16,8 +16,6 @@ std::string Quoted(std::string_view text) {
 const std::string kAfterEnd = "Die Aufgabe ist schon fertig gerechnet.";
 const std::string kUnchanged =
     "Hier hat sich nichts verändert: rechne mindestens eine Rechnung aus, die an der Reihe ist.";
-const std::string kOrderUnnamed =
-    "Der Wert stimmt, aber hier wurde etwas gerechnet, das noch nicht an der Reihe war.";
 const std::string kChanged =
     "In dieser Zeile hat sich der Wert des Terms verändert. Vergleiche sie mit der Zeile darüber.";
 const std::string kRightSoFar = "Bis hierher richtig.";
@@ -76,17 +74,27 @@ std::string Order(std::string_view operation, TRule rule) {
   return std::string(operation) + " ist noch nicht an der Reihe: " + RuleName(rule) + ".";
 }
 
+std::string Sign(std::string_view operation) {
+  return "Achte auf das Vorzeichen bei " + std::string(operation) + ".";
+}
+
 std::string Finished(std::string_view result, int steps) {
-  return Finished(result, steps, 0);
+  return Finished(result, steps, 0, false);
 }
 
 std::string Finished(std::string_view result, int steps, int hints) {
+  return Finished(result, steps, hints, false);
+}
+
+std::string Finished(std::string_view result, int steps, int hints, bool ahead) {
   // «in einem Schritt», not «in 1 Schritt»: one is written as a word.
   std::string text = "Alles richtig! Ergebnis: " + std::string(result) + " (in " +
                      (steps == 1 ? "einem Schritt" : std::to_string(steps) + " Schritten");
   if (hints > 0)
     text += hints == 1 ? ", mit einem Tipp" : ", mit " + std::to_string(hints) + " Tipps";
-  return text + ")";
+  text += ")";
+  if (ahead) text += ". Schreib beim nächsten Mal auch die Zwischenschritte auf.";
+  return text;
 }
 
 std::string NothingToCompute(std::string_view number) {

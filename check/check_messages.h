@@ -14,7 +14,6 @@ namespace kalvora::texts {
 
 extern const std::string kAfterEnd;
 extern const std::string kUnchanged;
-extern const std::string kOrderUnnamed;
 extern const std::string kChanged;
 extern const std::string kRightSoFar;
 extern const std::string kNothingToCheck;
@@ -33,9 +32,13 @@ std::string NotATerm(int64_t position, TCompileError kind);
 std::string StrayCharacter(int64_t position);
 std::string Value(std::string_view operation, int64_t given);
 std::string Order(std::string_view operation, TRule rule);
+// A sign turned around at operation; no value, the pupil is to find it.
+std::string Sign(std::string_view operation);
 std::string Finished(std::string_view result, int steps);
 // The same after hints of "&Tipp" in the block: «… (in 2 Schritten, mit einem Tipp)».
 std::string Finished(std::string_view result, int steps, int hints);
+// ahead: a line did more than one step, and the pupil is asked once to write them down.
+std::string Finished(std::string_view result, int steps, int hints, bool ahead);
 // A block whose task is a single number already.
 std::string NothingToCompute(std::string_view number);
 std::string NextStep(size_t ready);

@@ -331,14 +331,22 @@ class TPlacementWalk {
 
 // Whether every open place takes its right value: sizes and known signs, and the signs
 // each group needs.
-bool AllRight(const TPlacementWalk& walk) {
+bool AllRight(const TPlacementWalk& walk, std::optional<size_t> free) {
   std::vector<uint8_t> need = walk.GroupSign;
   for (const TOpenPlace& p : walk.Places) {
+    if (p.Ready == free) {
+      // Any number, of either sign: its group's signs always add up.
+      if (p.Group >= 0) need[static_cast<size_t>(p.Group)] = 0;
+      continue;
+    }
     const int64_t right = walk.RightValue(p);
     if (p.Size != (right < 0 ? -right : right)) return false;
     if (p.Size == 0) continue;
     if (p.Group < 0 && p.Negative != (right < 0)) return false;
     if (p.Group >= 0) need[static_cast<size_t>(p.Group)] ^= right < 0 ? 1 : 0;
+  }
+  for (const TOpenPlace& p : walk.Places) {
+    if (p.Ready == free && p.Group >= 0) need[static_cast<size_t>(p.Group)] = 0;
   }
   return std::all_of(need.begin(), need.end(), [](uint8_t n) { return n == 0; });
 }
@@ -380,12 +388,18 @@ bool SettleSigns(const TPlacementWalk& walk, std::vector<bool>& negative) {
 }  // namespace
 
 void MatchPlacement(const TTree& term, const std::vector<TComputedOperation>& ready,
-                    const TTree& line, TPlacementMatch& match) {
+                    const TTree& line, TPlacementMatch& match, std::optional<size_t> free) {
   match.Result = TPlacement::None;
   match.Placed.clear();
   TPlacementWalk walk(term, ready, line);
   if (!walk.Run()) return;
-  if (AllRight(walk)) {
+  if (free) {
+    const bool placed = std::any_of(walk.Places.begin(), walk.Places.end(),
+                                    [&](const TOpenPlace& p) { return p.Ready == *free; });
+    if (placed && AllRight(walk, free)) match.Result = TPlacement::Right;
+    return;
+  }
+  if (AllRight(walk, free)) {
     match.Result = TPlacement::Right;
     for (const TOpenPlace& p : walk.Places)
       match.Placed.push_back({p.Ready, walk.RightValue(p)});
@@ -427,6 +441,141 @@ void ViewStep(const std::string& text, std::string_view var1, std::string_view v
     return;
   }
   view.Written = click.Term;
+}
+
+int32_t CountOperations(const TListing& listing) {
+  int32_t count = 0;
+  for (const TListingEntry& e : listing.Entries) {
+    if (e.IsConst) continue;
+    if (e.Op == opAdd || e.Op == opSub || e.Op == opMul || e.Op == opDiv || e.Op == opAbs) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+void CanonicalWithOrigins(const TListing& listing, const std::vector<TComputedOperation>* replaced,
+                          TTree& tree, std::vector<int32_t>& origin) {
+  std::vector<int32_t>& stack = TreeStack();
+  stack.clear();
+  tree.Nodes.clear();
+  tree.Root = -1;
+  origin.clear();
+  tree.Nodes.reserve(static_cast<size_t>(listing.Count()));
+  origin.reserve(static_cast<size_t>(listing.Count()));
+  int32_t compiled = 0;  // the compiled node this entry makes
+  size_t next = 0;
+  for (int32_t i = 0; i < listing.Count(); ++i) {
+    const TListingEntry& e = listing[i];
+    if (!e.IsConst && e.Op == opPush) continue;
+    if (!e.IsConst && e.Op == opStop) break;
+    const size_t before = tree.Nodes.size();
+    int32_t node = -1;
+    const bool computed = replaced && next < replaced->size() && (*replaced)[next].At == i;
+    TNodeKind kind = TNodeKind::Number;
+    if (!e.IsConst) kind = KindOf(e.Op);
+    const size_t operands = e.IsConst || IsLeaf(kind) ? 0 : IsUnary(kind) ? 1 : 2;
+    if (stack.size() < operands) return;
+    const int32_t right = operands == 2 ? stack.back() : -1;
+    if (operands == 2) stack.pop_back();
+    const int32_t left = operands >= 1 ? stack.back() : -1;
+    if (operands >= 1) stack.pop_back();
+    if (computed) {
+      node = MakeCanonical(tree, TNodeKind::Number, -1, -1, (*replaced)[next++].Evaluation.Value);
+    } else if (e.IsConst) {
+      node = MakeCanonical(tree, TNodeKind::Number, -1, -1, e.Value);
+    } else {
+      node = MakeCanonical(tree, kind, left, right, 0);
+    }
+    origin.resize(tree.Nodes.size(), compiled);
+    // A node made before stands for this outer one too: -(-5) ends in the node of 5.
+    if (static_cast<size_t>(node) < before) origin[static_cast<size_t>(node)] = compiled;
+    ++compiled;
+    stack.push_back(node);
+  }
+  tree.Root = stack.size() == 1 ? stack.back() : -1;
+}
+
+namespace {
+
+// Widens span over brackets that enclose exactly it.
+TSpan Bracketed(std::string_view text, TSpan span) {
+  while (span.First > 1 && static_cast<size_t>(span.Last) < text.size() &&
+         text[static_cast<size_t>(span.First) - 2] == '(' &&
+         text[static_cast<size_t>(span.Last)] == ')') {
+    --span.First;
+    ++span.Last;
+  }
+  return span;
+}
+
+}  // namespace
+
+void NodeSpans(const TListing& listing, std::string_view text, std::vector<TSpan>& spans) {
+  std::vector<int32_t>& stack = TreeStack();
+  stack.clear();
+  spans.clear();
+  for (int32_t i = 0; i < listing.Count(); ++i) {
+    const TListingEntry& e = listing[i];
+    if (!e.IsConst && e.Op == opPush) continue;
+    if (!e.IsConst && e.Op == opStop) break;
+    const TNodeKind kind = e.IsConst ? TNodeKind::Number : KindOf(e.Op);
+    const size_t operands = e.IsConst || IsLeaf(kind) ? 0 : IsUnary(kind) ? 1 : 2;
+    if (stack.size() < operands) return;
+    TSpan span = e.UnitSpan;
+    if (operands == 2) {
+      const TSpan right = Bracketed(text, spans[static_cast<size_t>(stack.back())]);
+      stack.pop_back();
+      const TSpan left = Bracketed(text, spans[static_cast<size_t>(stack.back())]);
+      stack.pop_back();
+      span = {left.First, right.Last};
+    } else if (operands == 1) {
+      const TSpan operand = Bracketed(text, spans[static_cast<size_t>(stack.back())]);
+      stack.pop_back();
+      if (e.UnitFirst < 0) {
+        span = operand;
+        // The sign, or the ABS before the operand's brackets.
+        const size_t sign = kind == TNodeKind::Neg ? 1 : 3;
+        if (static_cast<size_t>(span.First) > sign) span.First -= static_cast<int32_t>(sign);
+      }
+    }
+    stack.push_back(static_cast<int32_t>(spans.size()));
+    spans.push_back(span);
+  }
+}
+
+bool OneSignChanged(const TTree& ref, const TTree& line,
+                    std::vector<std::pair<int32_t, int32_t>>& stack, int32_t& at) {
+  if (ref.Root < 0 || line.Root < 0) return false;
+  int flips = 0;
+  stack.clear();
+  stack.emplace_back(ref.Root, line.Root);
+  while (!stack.empty()) {
+    auto [i, j] = stack.back();
+    stack.pop_back();
+    const bool a = IsNeg(ref, i);
+    const bool b = IsNeg(line, j);
+    if (a != b) {
+      if (++flips > 1) return false;
+      at = i;
+    }
+    if (a) i = ref[i].Left;
+    if (b) j = line[j].Left;
+    const TNode& x = ref[i];
+    const TNode& y = line[j];
+    const bool sums = (x.Kind == TNodeKind::Add || x.Kind == TNodeKind::Sub) &&
+                      (y.Kind == TNodeKind::Add || y.Kind == TNodeKind::Sub);
+    if (sums && x.Kind != y.Kind) {
+      // a+b against a-b: the second operand's sign.
+      if (++flips > 1) return false;
+      at = i;
+    } else if (x.Kind != y.Kind || x.Value != y.Value) {
+      return false;
+    }
+    if (x.Left >= 0) stack.emplace_back(x.Left, y.Left);
+    if (x.Right >= 0) stack.emplace_back(x.Right, y.Right);
+  }
+  return flips == 1;
 }
 
 std::string OperationText(const TStepView& view, size_t i) {

@@ -66,8 +66,33 @@ struct TPlacementMatch {
   TPlacement Result = TPlacement::None;
   std::vector<TPlaced> Placed;
 };
+// free: a ready operation that may take any number (a pair the line computed too early,
+// whatever its value); only a match with it replaced by a number is Right then.
 void MatchPlacement(const TTree& term, const std::vector<TComputedOperation>& ready,
-                    const TTree& line, TPlacementMatch& match);
+                    const TTree& line, TPlacementMatch& match,
+                    std::optional<size_t> free = std::nullopt);
+
+// The operations of a compiled term: its two-operand operators and ABS (a negation does
+// not count).
+int32_t CountOperations(const TListing& listing);
+
+// The canonical form of listing's term, and for each of its nodes the compiled node (as
+// CompiledTree numbers them) it was made for: the outermost one where several end in the
+// same node («-(-5)» and «5»). With replaced, its ready operations stand as their values:
+// the canonical form of what the click writes back, read off the term it computed.
+void CanonicalWithOrigins(const TListing& listing, const std::vector<TComputedOperation>* replaced,
+                          TTree& tree, std::vector<int32_t>& origin);
+
+// Where each node of listing's compiled tree (as CompiledTree numbers them) stands in text,
+// the text compiled, counted from 1: an operand in brackets with its brackets, a negation
+// with its sign.
+void NodeSpans(const TListing& listing, std::string_view text, std::vector<TSpan>& spans);
+
+// Whether canonical tree line is canonical tree ref with the sign of exactly one sub-term
+// changed: a negation added or taken away at one node. at: ref's node whose sign changed,
+// or the sum or difference whose second operand's sign did. Linear, with an explicit stack.
+bool OneSignChanged(const TTree& ref, const TTree& line,
+                    std::vector<std::pair<int32_t, int32_t>>& stack, int32_t& at);
 
 // Compiles term with a code area large enough for any term of its length, so that a long
 // line is judged by its whole listing rather than refused for the window's 1024-byte area.

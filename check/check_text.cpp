@@ -50,6 +50,67 @@ int64_t TypedPosition(std::string_view line, const TNormalisedLine& normalised, 
   return CharacterPosition(line, byte);
 }
 
+std::string TypedText(std::string_view typed, const std::vector<size_t>& origin, size_t first,
+                      size_t end) {
+  if (first >= end || end > origin.size()) return {};
+  const size_t from = origin[first];
+  size_t to = origin[end - 1] + 1;
+  // The last character whole: a school sign takes two bytes.
+  while (to < typed.size() && (static_cast<uint8_t>(typed[to]) & 0xC0) == 0x80)
+    ++to;
+  if (from >= to || to > typed.size()) return {};
+  return std::string(typed.substr(from, to - from));
+}
+
+std::string TypedSpan(std::string_view typed, const TNormalisedLine& normalised,
+                      std::string_view working, TSpan span) {
+  const std::string_view text = normalised.Text;
+  if (span.First < 1 || span.Last < span.First || static_cast<size_t>(span.Last) > working.size()) {
+    return std::string(working);
+  }
+  const auto first = static_cast<size_t>(span.First) - 1;
+  const auto last = static_cast<size_t>(span.Last) - 1;
+  // Walks both texts side by side: a bracket only the working term has was put in, one only
+  // the line has was taken out.
+  std::optional<size_t> from;
+  std::optional<size_t> to;
+  size_t j = 0;
+  for (size_t i = 0; i <= last && i < working.size();) {
+    if (j < text.size() && working[i] == text[j]) {
+      if (i >= first) {
+        if (!from) from = j;
+        to = j;
+      }
+      ++i;
+      ++j;
+    } else if (IsBracket(working[i])) {
+      ++i;
+    } else if (j < text.size() && IsBracket(text[j])) {
+      ++j;
+    } else {
+      return std::string(working.substr(first, last - first + 1));
+    }
+  }
+  if (!from) return std::string(working.substr(first, last - first + 1));
+  // Brackets the working term took from around a number may leave the quote one short on
+  // either side: «-((5))» would read «-((5)».
+  size_t begin = *from;
+  size_t end = *to + 1;
+  int64_t open = 0;
+  for (size_t k = begin; k < end; ++k)
+    open += text[k] == '(' ? 1 : text[k] == ')' ? -1 : 0;
+  for (; open > 0 && end < text.size() && text[end] == ')'; --open)
+    ++end;
+  for (; open < 0 && begin > 0 && text[begin - 1] == '('; ++open)
+    --begin;
+  // A bracket the working term put in may have been paired with one of the line's own.
+  for (; open < 0 && end > begin && text[end - 1] == ')'; ++open)
+    --end;
+  for (; open > 0 && end > begin && text[begin] == '('; --open)
+    ++begin;
+  return TypedText(typed, normalised.Origin, begin, end);
+}
+
 bool IsRemark(std::string_view line) {
   const std::string_view t = TrimBlanks(line);
   return t == kUnevenDivision1 || t == kUnevenDivision2;

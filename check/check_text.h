@@ -11,6 +11,7 @@
 
 #include "check/check.h"
 #include "engine/school_signs.h"
+#include "engine/code.h"
 
 namespace kalvora {
 
@@ -25,6 +26,17 @@ void NormaliseLine(std::string_view line, TNormalisedLine& out);
 // The position, counted in characters from 1 of the line as typed, of byte pos (from 1) of
 // the normalised text; a position past its end is one past the typed line's last character.
 int64_t TypedPosition(std::string_view line, const TNormalisedLine& normalised, int32_t pos);
+
+// The text of [first, end) of a normalised line as the line typed writes it: its own signs
+// («·», «:») and blanks between the first and the last character.
+std::string TypedText(std::string_view typed, const std::vector<size_t>& origin, size_t first,
+                      size_t end);
+
+// The text of span (counted from 1) of working, the step's working term of a normalised
+// line (the line with brackets put around a first negative number and taken from around
+// numbers), as the line typed writes it: brackets the working term added are left out.
+std::string TypedSpan(std::string_view typed, const TNormalisedLine& normalised,
+                      std::string_view working, TSpan span);
 
 // The two lines the step writes after an uneven division.
 bool IsRemark(std::string_view line);

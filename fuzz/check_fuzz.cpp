@@ -3,10 +3,14 @@
 // line of the block, nothing checked after the first wrong line, a message for every wrong
 // one, a named pair with one of the two rules, the program's lines never judged), and the
 // lines that the step button writes for the input's first line must be judged right. A block
-// read a line at a time, as kalvora-term reads a stream, gets the same verdicts.
+// read a line at a time, as kalvora-term reads a stream, gets the same verdicts. A wrong line
+// that names an operation quotes the line above as it was typed; a sign slip gives no value;
+// the answer of the first line alone is right, or wrong only by the order, sign or value
+// rules.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +45,17 @@ void CheckVerdict(const TLineVerdict& v, const std::string& line, TLineRole role
     FUZZ_REQUIRE(v.Reason == TWrongReason::Order && v.Operation.size() >= 3);
     FUZZ_REQUIRE(v.Rule == "Punkt vor Strich" || v.Rule == "von links nach rechts");
   }
+  if (v.Reason == TWrongReason::Sign) {
+    FUZZ_REQUIRE(!v.Operation.empty() &&
+                 v.Message == "Achte auf das Vorzeichen bei " + v.Operation + ".");
+  }
+}
+
+// The line a wrong one was judged against: the nearest one above that was judged right, the
+// task or a line the program wrote.
+bool JudgedAgainst(TLineKind kind) {
+  return kind == TLineKind::Task || kind == TLineKind::Step || kind == TLineKind::Partial ||
+         kind == TLineKind::Rewrite || kind == TLineKind::Ahead || kind == TLineKind::Shown;
 }
 
 void CheckVerdicts(const std::vector<std::string>& lines, const std::vector<TLineRole>& roles,
@@ -70,10 +85,18 @@ void CheckVerdicts(const std::vector<std::string>& lines, const std::vector<TLin
   }
   bool wrongSeen = false;
   bool first = true;
+  std::optional<size_t> above;
+  int steps = 0;
   for (size_t i = 0; i < count; ++i) {
     const size_t line = check.First + i;
     const TLineVerdict& v = check.Verdicts[i];
     const bool wasWrong = wrongSeen;
+    const bool quotes = v.Reason == TWrongReason::Value || v.Reason == TWrongReason::Sign ||
+                        (v.Reason == TWrongReason::Order && !v.Rule.empty());
+    if (quotes && above) FUZZ_REQUIRE(lines[*above].find(v.Operation) != std::string::npos);
+    if (JudgedAgainst(v.Kind)) above = line;
+    steps +=
+        v.Kind == TLineKind::Step || v.Kind == TLineKind::Partial || v.Kind == TLineKind::Ahead;
     CheckVerdict(v, lines[line], i < roles.size() ? roles[line] : TLineRole::Pupil,
                  first && v.Kind != TLineKind::Remark && v.Kind != TLineKind::Blank, wrongSeen);
     if (v.Kind == TLineKind::Wrong && !wasWrong) FUZZ_REQUIRE(check.FirstWrong == line);
@@ -81,6 +104,10 @@ void CheckVerdicts(const std::vector<std::string>& lines, const std::vector<TLin
   }
   FUZZ_REQUIRE(wrongSeen == check.FirstWrong.has_value());
   FUZZ_REQUIRE(!check.Finished || (!wrongSeen && !check.Result.empty()));
+  FUZZ_REQUIRE(check.Steps == steps);
+  FUZZ_REQUIRE(check.Ahead ==
+               std::any_of(check.Verdicts.begin(), check.Verdicts.end(),
+                           [](const TLineVerdict& v) { return v.Kind == TLineKind::Ahead; }));
   FUZZ_REQUIRE(check.Shown ==
                std::any_of(check.Verdicts.begin(), check.Verdicts.end(),
                            [](const TLineVerdict& v) { return v.Kind == TLineKind::Shown; }));
@@ -151,6 +178,17 @@ void CheckStepLines(const std::string& term) {
   roles[0] = TLineRole::Task;
   const TBlockCheck shown = CheckBlockAt(lines, roles, 0, "x", "y");
   FUZZ_REQUIRE(!shown.FirstWrong && shown.GeneratedTask);
+  // The answer alone, written below the task: right, unless the task holds a zero or a
+  // division (where a slip can hide) and the rules of order, sign or value read it as one.
+  if (!check.Finished || lines.size() < 3) return;
+  const TBlockCheck answer = CheckBlockAt({lines.front(), check.Result}, 0, "x", "y");
+  if (!answer.FirstWrong) {
+    FUZZ_REQUIRE(answer.Finished && answer.Result == check.Result);
+    return;
+  }
+  const TWrongReason reason = answer.Verdicts[1].Reason;
+  FUZZ_REQUIRE(reason == TWrongReason::Order || reason == TWrongReason::Sign ||
+               reason == TWrongReason::Value);
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ void Describe(std::string_view line, const TStepView& view, THint& hint) {
   hint.Term = normalised.Text;
   const bool asTyped = view.Working == hint.Term;
   for (size_t i = 0; i < view.Ready.size(); ++i) {
-    hint.Operations.push_back(OperationText(view, i));
+    // As the pupil's line writes it: its signs, without brackets the click put in.
+    hint.Operations.push_back(TypedSpan(line, normalised, view.Working, view.Ready[i].Op.Span));
     const TEvaluation& value = view.Ready[i].Evaluation;
     if (value.Fault.empty()) hint.Values.push_back(value.Value);
     const TSpan span = view.Ready[i].Op.Span;
@@ -66,7 +67,9 @@ void Describe(std::string_view line, const TStepView& view, THint& hint) {
   }
   hint.Rule = RuleFor(view);
   if (view.FaultAt) {
-    hint.Fault = texts::Fault(OperationText(view, *view.FaultAt), view.FaultMessage);
+    hint.Fault =
+        texts::Fault(TypedSpan(line, normalised, view.Working, view.Ready[*view.FaultAt].Op.Span),
+                     view.FaultMessage);
   } else if (!view.Ready.empty()) {
     hint.Next = view.Written;
   }

@@ -30,7 +30,7 @@ struct THint {
   bool HasTerm = false;                 // a last right line was found
   size_t Line = 0;                      // it, a line of the display
   std::string Term;                     // its text, as the check reads it
-  std::vector<std::string> Operations;  // the ready operations as C writes them
+  std::vector<std::string> Operations;  // the ready operations as the line writes them
   std::vector<int32_t> Values;          // the value of each that can be computed
   // Where each operation stands in the display line, as byte offsets [first, end) of the
   // line as typed; empty when the line is not the step's working term as it stands.

@@ -25,12 +25,19 @@ int TPracticeLevel::Checked(const TBlockCheck& check) {
   int& current = State_.Current;
   if (check.Shown || madeAt != current) return 0;
   const int before = current;
+  int& row = State_.Row;
   if (wrong) {
-    current = std::max(kFirstLevel, current - 1);
-    State_.Row = 0;
-  } else if (++State_.Row == 2) {
-    current = std::min(kLastLevel, current + 1);
-    State_.Row = 0;
+    row = std::min(row, 0) - 1;
+    if (row == -2) {
+      current = std::max(kFirstLevel, current - 1);
+      row = 0;
+    }
+  } else {
+    row = std::max(row, 0) + 1;
+    if (row == 2) {
+      current = std::min(kLastLevel, current + 1);
+      row = 0;
+    }
   }
   return current - before;
 }

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
-#include <tuple>
 
 #include "check/text_lines.h"
 #include "practice/csv.h"
@@ -42,7 +42,7 @@ const char* ResultName(TRecordResult result) {
 }
 
 std::string RecordLine(const TRecordEntry& entry) {
-  const Json line = {
+  Json line = {
       {"time", AsUtf8(entry.Time)},
       {"task", AsUtf8(entry.Task)},
       {"level", entry.Level},
@@ -52,6 +52,8 @@ std::string RecordLine(const TRecordEntry& entry) {
       {"hints", entry.Hints},
       {"seconds", entry.Seconds ? Json(*entry.Seconds) : Json(nullptr)},
   };
+  // Only on a first check: the lines of later checks stay as they were.
+  if (entry.First) line["first"] = true;
   return line.dump();
 }
 
@@ -87,6 +89,8 @@ std::optional<TRecordEntry> ParseRecordLine(std::string_view line) {
   if (const Json* reason = text("reason")) entry.Reason = reason->get<std::string>();
   if (const Json* rule = text("rule")) entry.Rule = rule->get<std::string>();
   if (const Json* seconds = whole("seconds")) entry.Seconds = seconds->get<int64_t>();
+  const auto first = json.find("first");
+  entry.First = first != json.end() && first->is_boolean() && first->get<bool>();
   return entry;
 }
 
@@ -122,7 +126,7 @@ TRecordRead ReadRecordText(std::string_view data) {
 }
 
 std::string RecordCsvHeader() {
-  return "time,task,level,result,reason,rule,hints,seconds";
+  return "time,task,level,result,reason,rule,hints,seconds,first";
 }
 
 std::string RecordCsvLine(const TRecordEntry& entry) {
@@ -130,7 +134,8 @@ std::string RecordCsvLine(const TRecordEntry& entry) {
          std::to_string(entry.Level) + ',' + ResultName(entry.Result) + ',' +
          CsvField(AsUtf8(entry.Reason)) + ',' + CsvField(AsUtf8(entry.Rule)) + ',' +
          std::to_string(entry.Hints) + ',' +
-         (entry.Seconds ? std::to_string(*entry.Seconds) : std::string());
+         (entry.Seconds ? std::to_string(*entry.Seconds) : std::string()) + ',' +
+         (entry.First ? "true" : "false");
 }
 
 std::string DataFolder() {
@@ -148,25 +153,53 @@ TProgress Summarize(const std::vector<TRecordEntry>& entries,
                     const std::vector<std::string>& days) {
   TProgress progress;
   const std::string today = days.empty() ? std::string() : days.back();
-  // Per day and task (with its level): whether it was finished, whether it was wrong.
-  std::map<std::tuple<std::string, std::string, int>, std::pair<bool, bool>> tasks;
+  struct TTask {
+    std::string Date;  // of its first check
+    int Level = 1;
+    bool RightFirst = false;
+    bool RightLater = false;
+  };
+  std::vector<TTask> tasks;
+  // The task each text's later checks belong to: with the day, for records without "first".
+  std::map<std::string, size_t> latest;
+  std::map<std::pair<std::string, std::string>, size_t> unmarked;
   std::map<std::pair<std::string, std::string>, int> mistakes;
   for (const TRecordEntry& entry : entries) {
-    auto& [finished, wrong] = tasks[{entry.Time.substr(0, 10), entry.Task, entry.Level}];
-    finished = finished || entry.Result == TRecordResult::Finished;
-    wrong = wrong || entry.Result == TRecordResult::Wrong;
+    const std::string date = entry.Time.substr(0, 10);
     if (entry.Result == TRecordResult::Wrong) ++mistakes[{entry.Reason, entry.Rule}];
+    const bool finished = entry.Result == TRecordResult::Finished;
+    std::optional<size_t> index;
+    if (!entry.First) {
+      if (const auto it = latest.find(entry.Task); it != latest.end()) {
+        index = it->second;
+      } else if (const auto day = unmarked.find({date, entry.Task}); day != unmarked.end()) {
+        index = day->second;
+      }
+    }
+    if (index) {
+      TTask& task = tasks[*index];
+      task.RightLater = task.RightLater || (finished && !task.RightFirst);
+      continue;
+    }
+    tasks.push_back({date, entry.Level, finished, false});
+    if (entry.First) {
+      latest[entry.Task] = tasks.size() - 1;
+    } else {
+      unmarked[{date, entry.Task}] = tasks.size() - 1;
+    }
   }
   std::map<std::string, TProgress::TDay> perDay;
-  for (const auto& [key, result] : tasks) {
-    const auto& [date, task, level] = key;
-    ++progress.AllPerLevel[static_cast<size_t>(LevelIndex(level))];
-    if (date == today) ++progress.TodayPerLevel[static_cast<size_t>(LevelIndex(level))];
-    TProgress::TDay& day = perDay[date];
-    if (result.first) {
-      ++day.Right;
-    } else if (result.second) {
-      ++day.Wrong;
+  for (const TTask& task : tasks) {
+    const auto level = static_cast<size_t>(LevelIndex(task.Level));
+    ++progress.AllPerLevel[level];
+    if (task.Date == today) ++progress.TodayPerLevel[level];
+    TProgress::TDay& day = perDay[task.Date];
+    if (task.RightFirst) {
+      ++day.RightFirst;
+    } else if (task.RightLater) {
+      ++day.RightLater;
+    } else {
+      ++day.NotRight;
     }
   }
   for (const std::string& date : days) {

@@ -1,6 +1,6 @@
 // The practice record, free of Qt: one entry per check of a task "&Aufgabe" made, as one
-// line of JSON in record.jsonl in the data folder. The window appends to it and shows it as
-// progress; `kalvora-term record` prints it.
+// line of JSON in record.jsonl in the data folder; a task's first check says so ("first"). The
+// window appends to it and shows it as progress; `kalvora-term record` prints it.
 //
 //   file << RecordLine(entry) << '\n';
 //   if (std::optional<TRecordEntry> entry = ParseRecordLine(line)) ...;
@@ -25,7 +25,8 @@ enum class TRecordResult : uint8_t {
 struct TRecordEntry {
   std::string Time;  // local time of the check, ISO 8601 with the offset
   std::string Task;
-  int Level = 1;  // the level the task was made at
+  int Level = 1;       // the level the task was made at, on every check of it
+  bool First = false;  // the task's first check: a later one of the same text is another task
   TRecordResult Result = TRecordResult::Open;
   std::string Reason;  // when wrong: the first wrong line's reason ("value", "order", ...)
   std::string Rule;    // and the rule it broke, "" when none is named
@@ -65,14 +66,18 @@ std::string RecordCsvLine(const TRecordEntry& entry);
 std::string DataFolder();
 inline constexpr const char* kRecordFile = "record.jsonl";
 
-// What the progress view shows.
+// What the progress view shows. It counts tasks, not checks: a task is an entry marked
+// "first" and the checks of the same text after it (in a record written before the mark,
+// the checks of one text on one day), on the day of its first check at the level it was
+// made at.
 struct TProgress {
   struct TDay {
-    std::string Date;  // YYYY-MM-DD
-    int Right = 0;     // tasks finished that day
-    int Wrong = 0;     // tasks checked that day with a wrong line and not finished
+    std::string Date;    // YYYY-MM-DD
+    int RightFirst = 0;  // tasks finished at their first check
+    int RightLater = 0;  // tasks finished at a later check
+    int NotRight = 0;    // tasks not (yet) finished
   };
-  std::array<int, 3> TodayPerLevel{};  // tasks checked today, by level 1 to 3
+  std::array<int, 3> TodayPerLevel{};  // tasks checked first today, by level 1 to 3
   std::array<int, 3> AllPerLevel{};    // tasks ever checked, by level
   // The reasons of wrong checks with their rule, most frequent first: ("order", "Punkt vor
   // Strich", 4).
@@ -85,9 +90,8 @@ struct TProgress {
   std::vector<TDay> Days;  // the days asked for, in their order
 };
 
-// Sums up entries for the days given (YYYY-MM-DD, the last one today). A task counts once a
-// day: right when one of its checks that day found it finished, else wrong when one found a
-// wrong line.
+// Sums up entries (in the order they were written) for the days given (YYYY-MM-DD, the last
+// one today).
 TProgress Summarize(const std::vector<TRecordEntry>& entries, const std::vector<std::string>& days);
 
 }  // namespace kalvora

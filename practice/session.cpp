@@ -44,8 +44,11 @@ TRecordEntry RecordEntryOf(const TBlockCheck& check, int level, int hints, std::
 TNewTask TPracticeSession::NewTask(const std::vector<std::string>& shown, const TMoment& now) {
   TNewTask task;
   task.Task = Tasks.Next(Level_.Level());
+  TaskMadeAt[task.Task] = Level_.Level();
   Level_.Generated(task.Task);
   TaskGiven[task.Task] = now.Milliseconds;
+  // A task made again is a new task: its next check is its first.
+  TasksChecked.erase(task.Task);
   if (!shown.empty() && !IsBlankLine(shown.back())) task.Lines.emplace_back();
   task.TaskLine = task.Lines.size();
   task.Lines.push_back(task.Task);
@@ -65,9 +68,11 @@ TCheckAnswer TPracticeSession::Check(const TDisplay& display, const TMoment& now
   check = Checker.CheckBlockAt(display.Lines, display.Roles, display.Caret, var1, var2);
   const int hints = check.Verdicts.empty() ? 0 : HintsIn(check.First, display.Lines);
   if (check.Finished && hints > 0)
-    check.Message = texts::Finished(check.Result, check.Steps, hints);
-  // The level the task was made at, while the level still knows it.
-  const int level = Level_.MadeAt(check.Task);
+    check.Message = texts::Finished(check.Result, check.Steps, hints, check.Ahead);
+  // The level the task was made at: kept from "&Aufgabe", so that a later check of a task
+  // that the level has already counted files it under the same level.
+  const auto madeAt = TaskMadeAt.find(check.Task);
+  const int level = madeAt != TaskMadeAt.end() ? madeAt->second : Level_.MadeAt(check.Task);
   answer.LevelMoved = Level_.Checked(check);
   if (check.GeneratedTask) {
     std::optional<int64_t> seconds;
@@ -75,6 +80,7 @@ TCheckAnswer TPracticeSession::Check(const TDisplay& display, const TMoment& now
     if (const auto given = TaskGiven.find(check.Task); given != TaskGiven.end())
       seconds = (now.Milliseconds - given->second) / 1000;
     answer.Entry = RecordEntryOf(check, level, hints, now.Local, seconds);
+    answer.Entry->First = TasksChecked.insert(check.Task).second;
   }
   answer.Message = check.Message;
   if (answer.LevelMoved != 0) answer.Message += " " + texts::LevelChanged(Level_.Level());

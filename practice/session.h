@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -104,8 +105,11 @@ class TPracticeSession {
   THintStages Stages;
   // The presses per block, keyed by where the block begins and its first line.
   std::map<std::pair<size_t, std::string>, int> HintsUsed;
-  // When "&Aufgabe" gave each task (its line), for the record.
+  // When "&Aufgabe" gave each task (its line) and at which level, for the record, and the
+  // tasks checked once already (the record marks a task's first check).
   std::map<std::string, int64_t> TaskGiven;
+  std::map<std::string, int> TaskMadeAt;
+  std::set<std::string> TasksChecked;
 };
 
 }  // namespace kalvora

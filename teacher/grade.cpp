@@ -142,6 +142,8 @@ TPupilGrade TGrader::Grade(TLineReader& reader, const std::string& fileName, boo
     row.Status = check.FirstWrong ? TGradeStatus::Wrong
                  : check.Finished ? TGradeStatus::Right
                                   : TGradeStatus::Unfinished;
+    // Right, though steps were skipped: the teacher sees it, the pupil is not blamed.
+    if (row.Status == TGradeStatus::Right && check.Ahead) row.Detail = KindName(TLineKind::Ahead);
     const std::string key = task ? KeyOf(*task) : std::string();
     const auto numbers = task ? Numbers.find(key) : Numbers.end();
     if (numbers == Numbers.end()) {

@@ -61,7 +61,8 @@ struct TGradeRow {
   size_t WrongLine = 0;   // the first wrong line, counted within the block from 1; 0: none
   std::string WrongText;  // that line as the pupil wrote it
   std::string Reason;     // ReasonName of its verdict
-  std::string Detail;     // the rule it broke, else the operation it got wrong
+  std::string Detail;     // the rule it broke, else the operation it got wrong; "ahead" for
+                          // a right task with a line of more than one step
 };
 
 struct TPupilGrade {

@@ -11,8 +11,9 @@ namespace kalvora {
 
 namespace {
 
-const QColor kRight(46, 139, 87);
-const QColor kWrong(205, 55, 55);
+const QColor kRight(46, 139, 87);    // right at the first check
+const QColor kLater(150, 200, 110);  // right at a later check
+const QColor kWrong(205, 55, 55);    // not (yet) right
 
 QString Utf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -51,6 +52,8 @@ QString MistakeName(const TProgress::TMistake& mistake) {
     name = QStringLiteral("Schreibfehler im Term");
   } else if (reason == "after-end") {
     name = QStringLiteral("Nach dem Ergebnis weitergerechnet");
+  } else if (reason == "sign") {
+    name = QStringLiteral("Vorzeichen");
   } else if (reason == "fault") {
     name = QStringLiteral("Division durch Null oder zu große Zahl");
   } else {
@@ -81,7 +84,7 @@ void TDayChart::paintEvent(QPaintEvent*) {
   const int line = metrics.height();
   int most = 1;
   for (const TProgress::TDay& day : Days)
-    most = std::max(most, day.Right + day.Wrong);
+    most = std::max(most, day.RightFirst + day.RightLater + day.NotRight);
   // The plot between a legend above and the dates below, the scale on the left.
   const int left = metrics.horizontalAdvance(QString::number(most)) + 10;
   const QRect plot = rect().adjusted(left, line + 10, -6, -(line + 8));
@@ -89,8 +92,10 @@ void TDayChart::paintEvent(QPaintEvent*) {
 
   painter.setPen(palette().color(QPalette::Text));
   int x = left;
-  for (const auto& [colour, text] : {std::pair{kRight, QStringLiteral("richtig")},
-                                     std::pair{kWrong, QStringLiteral("falsch")}}) {
+  for (const auto& [colour, text] :
+       {std::pair{kRight, QStringLiteral("beim ersten Prüfen richtig")},
+        std::pair{kLater, QStringLiteral("später richtig")},
+        std::pair{kWrong, QStringLiteral("noch nicht richtig")}}) {
     painter.fillRect(x, 4 + (line - 10) / 2, 10, 10, colour);
     painter.drawText(x + 14, 4, metrics.horizontalAdvance(text) + 2, line, Qt::AlignLeft, text);
     x += 14 + metrics.horizontalAdvance(text) + 16;
@@ -108,10 +113,12 @@ void TDayChart::paintEvent(QPaintEvent*) {
     const TProgress::TDay& day = Days[i];
     const int x0 = plot.left() + static_cast<int>(slot * static_cast<double>(i) + slot * 0.2);
     const int width = std::max(2, static_cast<int>(slot * 0.6));
-    const int right = static_cast<int>(day.Right * perTask + 0.5);
-    const int wrong = static_cast<int>(day.Wrong * perTask + 0.5);
+    const int right = static_cast<int>(day.RightFirst * perTask + 0.5);
+    const int later = static_cast<int>(day.RightLater * perTask + 0.5);
+    const int wrong = static_cast<int>(day.NotRight * perTask + 0.5);
     painter.fillRect(x0, plot.bottom() - right, width, right, kRight);
-    painter.fillRect(x0, plot.bottom() - right - wrong, width, wrong, kWrong);
+    painter.fillRect(x0, plot.bottom() - right - later, width, later, kLater);
+    painter.fillRect(x0, plot.bottom() - right - later - wrong, width, wrong, kWrong);
     // Every other date, the last one (today) always.
     if ((Days.size() - 1 - i) % 2 == 0) {
       const QString date =
@@ -166,12 +173,15 @@ TProgressView::TProgressView(QWidget* parent, int level, const std::vector<TReco
   QString words = QStringLiteral("Die letzten 14 Tage:");
   bool any = false;
   for (const TProgress::TDay& day : progress.Days) {
-    if (day.Right + day.Wrong == 0) continue;
+    if (day.RightFirst + day.RightLater + day.NotRight == 0) continue;
     any = true;
-    words += QStringLiteral("\n%1 %2 richtig, %3 falsch")
+    words += QStringLiteral(
+                 "\n%1 %2 beim ersten Prüfen richtig, %3 später richtig, %4 noch nicht "
+                 "richtig")
                  .arg(DayName(day.Date))
-                 .arg(day.Right)
-                 .arg(day.Wrong);
+                 .arg(day.RightFirst)
+                 .arg(day.RightLater)
+                 .arg(day.NotRight);
   }
   if (!any) words += QStringLiteral("\nnoch keine Aufgabe geprüft");
   Words = new QLabel(words, this);

@@ -4,6 +4,10 @@
 // named).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
@@ -183,8 +187,10 @@ TEST(Check, MegabyteLinesOfEveryShapeAreJudged) {
   std::string chainWrong = chainStep;
   chainWrong.replace(chainWrong.size() - 3, 3, "409");
   const std::string sums = Repeated("7", 250001, "+");
+  std::string sumsRegrouped = sums;
+  sumsRegrouped.replace(sumsRegrouped.size() - 3, 3, "14");  // the last pair first: right
   std::string sumsEarly = sums;
-  sumsEarly.replace(sumsEarly.size() - 3, 3, "14");  // the last pair, too early
+  sumsEarly.replace(sumsEarly.size() - 3, 3, "15");  // the last pair first, and wrong
   const std::string brackets = std::string(300000, '(') + "1+2" + std::string(300000, ')');
   const std::string bracketsStep = std::string(300000, '(') + "3" + std::string(300000, ')');
   std::string negations;
@@ -204,6 +210,7 @@ TEST(Check, MegabyteLinesOfEveryShapeAreJudged) {
   } cases[] = {
       {"chain", chain, chainStep, TLineKind::Step, TWrongReason::None},
       {"chain, a wrong value", chain, chainWrong, TLineKind::Wrong, TWrongReason::Value},
+      {"sums, the last pair first", sums, sumsRegrouped, TLineKind::Step, TWrongReason::None},
       {"sums, the last pair early", sums, sumsEarly, TLineKind::Wrong, TWrongReason::Order},
       {"sums, changed", sums, chainStep, TLineKind::Wrong, TWrongReason::Changed},
       {"brackets", brackets, bracketsStep, TLineKind::Step, TWrongReason::None},
@@ -384,7 +391,13 @@ TEST(CheckProperty, TheLinesTheStepWritesAreRight) {
 }
 
 // Each ready operation of a term, replaced by a number other than its value, gives a line
-// that is value-wrong and names that operation as the term writes it.
+// that is value-wrong and names that operation as the line above writes it: a piece of
+// that line, the working term's operation up to the brackets the click put around it.
+std::string WithoutBrackets(std::string text) {
+  std::erase_if(text, [](char c) { return c == '(' || c == ')'; });
+  return text;
+}
+
 TEST(CheckProperty, AWrongNumberForAReadyOperationIsNamed) {
   TStepChecker checker;
   TTermMaker maker(424242);
@@ -441,13 +454,205 @@ TEST(CheckProperty, AWrongNumberForAReadyOperationIsNamed) {
       // «1/13»): that rule comes first.
       if (!check.Verdicts[1].Rule.empty()) continue;
       ASSERT_EQ(check.Verdicts[1].Reason, TWrongReason::Value) << check.Message;
-      EXPECT_EQ(check.Verdicts[1].Operation, term.substr(first, length));
+      const std::string& quoted = check.Verdicts[1].Operation;
+      EXPECT_NE(lines.front().find(quoted), std::string::npos) << quoted;
+      EXPECT_EQ(WithoutBrackets(quoted), WithoutBrackets(term.substr(first, length)));
       EXPECT_EQ(check.Verdicts[1].Expected, op.Value);
       EXPECT_EQ(check.Verdicts[1].Given, given);
       ++named;
     }
   }
   EXPECT_GT(named, 1500);
+}
+
+// --- Generated blocks: what a teacher accepts ---------------------------------------------------
+//
+// Sums, differences and products of the numbers 1 to 20, changed as pupils change them: by
+// the laws of + and * (operands swapped or regrouped), two steps at once, the answer only
+// (all of the same value), one number changed and one sign changed (mostly another value).
+
+struct TGenNode {
+  char Op = 0;  // 0: a number
+  int64_t Value = 0;
+  std::unique_ptr<TGenNode> Left, Right;
+};
+
+std::unique_ptr<TGenNode> GenNumber(int64_t value) {
+  auto n = std::make_unique<TGenNode>();
+  n->Value = value;
+  return n;
+}
+
+std::unique_ptr<TGenNode> GenOp(char op, std::unique_ptr<TGenNode> l, std::unique_ptr<TGenNode> r) {
+  auto n = std::make_unique<TGenNode>();
+  n->Op = op;
+  n->Left = std::move(l);
+  n->Right = std::move(r);
+  return n;
+}
+
+std::unique_ptr<TGenNode> Copy(const TGenNode& n) {
+  if (!n.Op) return GenNumber(n.Value);
+  return GenOp(n.Op, Copy(*n.Left), Copy(*n.Right));
+}
+
+int64_t GenValue(const TGenNode& n) {
+  if (!n.Op) return n.Value;
+  const int64_t a = GenValue(*n.Left);
+  const int64_t b = GenValue(*n.Right);
+  return n.Op == '+' ? a + b : n.Op == '-' ? a - b : a * b;
+}
+
+int Rank(char op) {
+  return op == '*' ? 2 : 1;
+}
+
+// Brackets where the school needs them, and around a regrouped right operand of its own rank.
+std::string GenText(const TGenNode& n) {
+  if (!n.Op) return n.Value < 0 ? "(" + std::to_string(n.Value) + ")" : std::to_string(n.Value);
+  std::string l = GenText(*n.Left);
+  std::string r = GenText(*n.Right);
+  if (n.Left->Op && Rank(n.Left->Op) < Rank(n.Op)) l = "(" + l + ")";
+  if (n.Right->Op && Rank(n.Right->Op) <= Rank(n.Op)) r = "(" + r + ")";
+  return l + n.Op + r;
+}
+
+std::unique_ptr<TGenNode> GenTerm(std::mt19937& random, int depth) {
+  if (depth == 0 || random() % 4 == 0) return GenNumber(1 + static_cast<int64_t>(random() % 20));
+  static constexpr char kOps[] = {'+', '-', '*'};
+  return GenOp(kOps[random() % 3], GenTerm(random, depth - 1), GenTerm(random, depth - 1));
+}
+
+// The operation nodes, in a fixed order.
+void Operations(TGenNode& n, std::vector<TGenNode*>& out) {
+  if (!n.Op) return;
+  out.push_back(&n);
+  Operations(*n.Left, out);
+  Operations(*n.Right, out);
+}
+
+void Numbers(TGenNode& n, std::vector<TGenNode*>& out) {
+  if (!n.Op) {
+    out.push_back(&n);
+    return;
+  }
+  Numbers(*n.Left, out);
+  Numbers(*n.Right, out);
+}
+
+enum class TChange { Swapped, Regrouped, TwoSteps, Answer, Number, Sign };
+
+// A line made from task by one change, or "" when the task has no place for it.
+std::string Changed(const TGenNode& task, TChange change, std::mt19937& random) {
+  std::unique_ptr<TGenNode> t = Copy(task);
+  std::vector<TGenNode*> ops;
+  Operations(*t, ops);
+  std::vector<TGenNode*> numbers;
+  Numbers(*t, numbers);
+  switch (change) {
+    case TChange::Swapped:
+    case TChange::Regrouped: {
+      std::vector<TGenNode*> fit;
+      for (TGenNode* n : ops) {
+        if (n->Op == '-') continue;
+        if (change == TChange::Swapped || n->Left->Op == n->Op) fit.push_back(n);
+      }
+      if (fit.empty()) return "";
+      TGenNode* n = fit[random() % fit.size()];
+      if (change == TChange::Swapped) {
+        std::swap(n->Left, n->Right);
+      } else {  // (a o b) o c to a o (b o c)
+        std::unique_ptr<TGenNode> ab = std::move(n->Left);
+        n->Left = std::move(ab->Left);
+        n->Right = GenOp(n->Op, std::move(ab->Right), std::move(n->Right));
+      }
+      return GenText(*t);
+    }
+    case TChange::Answer:
+      return std::to_string(GenValue(*t));
+    case TChange::TwoSteps:
+      return "";  // made from the step's own lines by the caller
+    case TChange::Number: {
+      TGenNode* n = numbers[random() % numbers.size()];
+      n->Value = 1 + (n->Value + static_cast<int64_t>(random() % 19)) % 20;
+      return GenText(*t);
+    }
+    case TChange::Sign: {
+      if (!ops.empty() && random() % 2 == 0) {
+        TGenNode* n = ops[random() % ops.size()];
+        if (n->Op == '*') return "";
+        n->Op = n->Op == '+' ? '-' : '+';
+      } else {
+        TGenNode* n = numbers[random() % numbers.size()];
+        n->Value = -n->Value;
+      }
+      return GenText(*t);
+    }
+  }
+  return "";
+}
+
+TEST(CheckProperty, GeneratedBlocksAreJudgedAsATeacherDoes) {
+  TStepChecker checker;
+  std::mt19937 random(20261215);
+  const auto valueOf = [](const std::string& line) -> std::optional<int64_t> {
+    TEngineVars vars;
+    Compile(line, "x", "y", vars);
+    if (vars.ErrorPos != 0) return std::nullopt;
+    std::vector<TExactValue> scratch;
+    return ExactValue(vars.Listing, 0, 0, scratch).Value;
+  };
+  int blocks = 0;
+  std::map<std::string, int> seen;
+  for (int i = 0; i < 4000; ++i) {
+    const std::unique_ptr<TGenNode> task = GenTerm(random, 3);
+    if (!task->Op) continue;
+    const std::string text = GenText(*task);
+    const int64_t value = GenValue(*task);
+    const std::vector<std::string> steps = StepLines(text);
+    for (const TChange change : {TChange::Swapped, TChange::Regrouped, TChange::TwoSteps,
+                                 TChange::Answer, TChange::Number, TChange::Sign}) {
+      std::string line = Changed(*task, change, random);
+      if (change == TChange::TwoSteps && steps.size() >= 3) line = steps[2];
+      if (line.empty() || line == text) continue;
+      ++blocks;
+      const TBlockCheck check = checker.CheckBlockAt({text, line}, 0, "x", "y");
+      ASSERT_EQ(check.Verdicts.size(), 2u);
+      const TLineVerdict& v = check.Verdicts[1];
+      SCOPED_TRACE("«" + text + "» then «" + line + "»: " + v.Message);
+      const std::optional<int64_t> lineValue = valueOf(line);
+      ASSERT_TRUE(lineValue);
+      const bool same = *lineValue == value;
+      const bool accepted = change == TChange::Swapped || change == TChange::Regrouped ||
+                            change == TChange::TwoSteps || change == TChange::Answer;
+      const bool pointFirst = v.Reason == TWrongReason::Order && v.Rule == "Punkt vor Strich";
+      // A zero along the way may make a slip look like one («3-3» is «-(3-3)»).
+      const bool zero = std::any_of(steps.begin(), steps.end(), [](const std::string& s) {
+        for (size_t k = 0; k < s.size(); ++k) {
+          const bool digitBefore = k > 0 && std::isdigit(static_cast<unsigned char>(s[k - 1]));
+          const bool digitAfter =
+              k + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[k + 1]));
+          if (s[k] == '0' && !digitBefore && !digitAfter) return true;
+        }
+        return false;
+      });
+      seen[std::string(KindName(v.Kind)) + ReasonName(v.Reason)]++;
+      if (v.Kind != TLineKind::Wrong) {
+        EXPECT_TRUE(same) << "judged right with another value";
+      } else if (accepted) {
+        const bool slip = v.Reason == TWrongReason::Sign || v.Reason == TWrongReason::Value;
+        EXPECT_TRUE(pointFirst || (zero && slip)) << ReasonName(v.Reason);
+      } else if (same) {
+        EXPECT_TRUE(v.Reason == TWrongReason::Order || v.Reason == TWrongReason::Sign ||
+                    v.Reason == TWrongReason::Value)
+            << ReasonName(v.Reason);
+      }
+    }
+  }
+  EXPECT_GT(blocks, 3000);
+  // Every kind of line is met: right ones ahead of the step, slips named and not.
+  for (const char* name : {"ahead", "step", "rewrite", "wrongsign", "wrongchanged"})
+    EXPECT_GT(seen[name], 0) << name;
 }
 
 // --- Blocks with the roles of the lines --------------------------------------------------------

@@ -50,6 +50,9 @@ inline TWorkedLine Partial(std::string text) {
 inline TWorkedLine Rewrite(std::string text) {
   return {std::move(text), TLineKind::Rewrite};
 }
+inline TWorkedLine Ahead(std::string text) {
+  return {std::move(text), TLineKind::Ahead};
+}
 inline TWorkedLine Remark(std::string text) {
   return {std::move(text), TLineKind::Remark};
 }
@@ -85,8 +88,19 @@ inline TWorkedLine EarlyPair(std::string text, std::string operation, std::strin
           std::move(rule)};
 }
 
-inline const std::string kOrderUnnamed =
-    "Der Wert stimmt, aber hier wurde etwas gerechnet, das noch nicht an der Reihe war.";
+// A sign turned around, named at the operation of the line above without any value.
+inline TWorkedLine SignWrong(std::string text, std::string operation) {
+  std::string message = "Achte auf das Vorzeichen bei " + operation + ".";
+  return {std::move(text),
+          TLineKind::Wrong,
+          TWrongReason::Sign,
+          std::move(message),
+          std::move(operation),
+          0,
+          0};
+}
+
+inline const std::string kWriteSteps = ". Schreib beim nächsten Mal auch die Zwischenschritte auf.";
 inline const std::string kChanged =
     "In dieser Zeile hat sich der Wert des Terms verändert. Vergleiche sie mit der Zeile "
     "darüber.";
@@ -114,7 +128,10 @@ inline const std::vector<TWorkedBlock>& WorkedBlocks() {
       // A wrong value is named without the right one.
       {{Task("2*3+4*5"), ValueWrong("6+25", "4*5", 20, 25), Unchecked("31")},
        "4*5 ergibt nicht 25. Rechne noch einmal nach."},
-      {{Task("2*3+4*5"), Wrong("26", R::Order, kOrderUnnamed)}, kOrderUnnamed},
+      // The answer only, or more than one step at once: right, and asked once for the steps.
+      {{Task("2*3+4*5"), Ahead("26")},
+       "Alles richtig! Ergebnis: 26 (in einem Schritt)" + kWriteSteps,
+       "26"},
       {{Task("2*3+4*5"), Step("6+20"), ValueWrong("27", "6+20", 26, 27)},
        "6+20 ergibt nicht 27. Rechne noch einmal nach."},
       {{Task("2*3+4*5"),
@@ -126,8 +143,9 @@ inline const std::vector<TWorkedBlock>& WorkedBlocks() {
       // An operation done too early is named with the rule it broke, right number or not.
       {{Task("2+3*4"), EarlyPair("5*4", "2+3", kPointFirst)},
        "2+3 ist noch nicht an der Reihe: Punkt vor Strich."},
-      {{Task("2+3+4"), EarlyPair("2+7", "3+4", kLeftToRight)},
-       "3+4 ist noch nicht an der Reihe: von links nach rechts."},
+      // Regrouped sums keep their value: a step, as a teacher accepts it.
+      {{Task("2+3+4"), Step("2+7")},
+       "Bis hierher richtig. Im nächsten Schritt ist eine Rechnung an der Reihe."},
       {{Task("6+7*9+10"), EarlyPair("13*9+10", "6+7", kPointFirst)},
        "6+7 ist noch nicht an der Reihe: Punkt vor Strich."},
       {{Task("10-3-2"), EarlyPair("10-1", "3-2", kLeftToRight)},
@@ -140,9 +158,11 @@ inline const std::vector<TWorkedBlock>& WorkedBlocks() {
        "4-2 ist noch nicht an der Reihe: von links nach rechts."},
       {{Task("10-3-2"), EarlyPair("10-(-7)", "3-2", kLeftToRight)},
        "3-2 ist noch nicht an der Reihe: von links nach rechts."},
-      // Without a pair to name: the value stayed, or it changed (no numbers given away).
+      // Without a pair to name: the value changed (no numbers given away), or it stayed.
       {{Task("10-3-2"), Wrong("0", R::Changed, kChanged)}, kChanged},
-      {{Task("10-3-2"), Wrong("5", R::Order, kOrderUnnamed)}, kOrderUnnamed},
+      {{Task("10-3-2"), Ahead("5")},
+       "Alles richtig! Ergebnis: 5 (in einem Schritt)" + kWriteSteps,
+       "5"},
       {{Task("2*-3+1"), Step("-6+1"), Step("-5")},
        "Alles richtig! Ergebnis: -5 (in 2 Schritten)",
        "-5"},
@@ -254,15 +274,16 @@ inline const std::vector<TWorkedBlock>& WorkedBlocks() {
        "0+1 ist noch nicht an der Reihe: Punkt vor Strich."},
       {{Task("1*3+4"), EarlyPair("1*7", "3+4", kPointFirst)},
        "3+4 ist noch nicht an der Reihe: Punkt vor Strich."},
-      // Into a bracket no pair reaches: the value stayed.
-      {{Task("2*(3*4)"), Wrong("6*4", R::Order, kOrderUnnamed)}, kOrderUnnamed},
-      {{Task("(1+2)*3*4"), EarlyPair("(1+2)*12", "3*4", kLeftToRight)},
-       "3*4 ist noch nicht an der Reihe: von links nach rechts."},
-      {{Task("1+2+3+4"), EarlyPair("1+2+7", "3+4", kLeftToRight)},
-       "3+4 ist noch nicht an der Reihe: von links nach rechts."},
-      // A value is named as the step's working term writes it.
-      {{Task("(4)*5+1"), ValueWrong("21+1", "4*5", 20, 21)},
-       "4*5 ergibt nicht 21. Rechne noch einmal nach."},
+      // Regrouped products and sums of the same value: a step.
+      {{Task("2*(3*4)"), Step("6*4")},
+       "Bis hierher richtig. Im nächsten Schritt ist eine Rechnung an der Reihe."},
+      {{Task("(1+2)*3*4"), Step("(1+2)*12")},
+       "Bis hierher richtig. Im nächsten Schritt ist eine Rechnung an der Reihe."},
+      {{Task("1+2+3+4"), Step("1+2+7")},
+       "Bis hierher richtig. Im nächsten Schritt ist eine Rechnung an der Reihe."},
+      // A value is named as the line above writes it, its brackets and signs.
+      {{Task("(4)*5+1"), ValueWrong("21+1", "(4)*5", 20, 21)},
+       "(4)*5 ergibt nicht 21. Rechne noch einmal nach."},
       {{Task("1+2+3*4"), Partial("3+3*4"), Step("3+12"), Step("15")},
        "Alles richtig! Ergebnis: 15 (in 3 Schritten)",
        "15"},
@@ -284,9 +305,9 @@ inline const std::vector<TWorkedBlock>& WorkedBlocks() {
        "7"},
       {{Task("1-2*(0-3)"), ValueWrong("1+2*4", "0-3", -3, -4)},
        "0-3 ergibt nicht -4. Rechne noch einmal nach."},
-      // A negated number left in the working term: a number of its size with the wrong sign.
-      {{Task("ABS(-((5)))"), ValueWrong("ABS(5)", "-(5)", -5, 5)},
-       "-(5) ergibt nicht 5. Rechne noch einmal nach."},
+      // A negated number whose sign went: the sign, at the operation around it.
+      {{Task("ABS(-((5)))"), SignWrong("ABS(5)", "ABS(-((5)))")},
+       "Achte auf das Vorzeichen bei ABS(-((5)))."},
       // Terms with variables.
       {{Task("x+2*3"), Step("x+6"),
         Wrong("x+6", R::Unchanged,
@@ -300,6 +321,57 @@ inline const std::vector<TWorkedBlock>& WorkedBlocks() {
       {{Task("x+2*3"), ValueWrong("x+5", "2*3", 6, 5)},
        "2*3 ergibt nicht 5. Rechne noch einmal nach."},
       {{Task("2*3"), Wrong("1/0", R::Changed, kChanged)}, kChanged},
+      // What a teacher accepts: the laws of + and *, skipped steps, the answer only.
+      {{Task("8+9+2"), Step("8+11"), Step("19")},
+       "Alles richtig! Ergebnis: 19 (in 2 Schritten)",
+       "19"},
+      {{Task("10-3-2"), Step("10-5"), Step("5")},
+       "Alles richtig! Ergebnis: 5 (in 2 Schritten)",
+       "5"},
+      {{Task("6+2*3"), Rewrite("2*3+6"), Step("6+6"), Step("12")},
+       "Alles richtig! Ergebnis: 12 (in 2 Schritten)",
+       "12"},
+      {{Task("5*(2+4)"), Rewrite("5*2+5*4"), Step("10+20"), Step("30")},
+       "Alles richtig! Ergebnis: 30 (in 2 Schritten)",
+       "30"},
+      {{Task("12-(3+4)"), Rewrite("12-3-4"), Step("9-4"), Step("5")},
+       "Alles richtig! Ergebnis: 5 (in 2 Schritten)",
+       "5"},
+      {{Task("2*(3*4)"), Step("6*4"), Step("24")},
+       "Alles richtig! Ergebnis: 24 (in 2 Schritten)",
+       "24"},
+      {{Task("2+3*4"), Ahead("14")},
+       "Alles richtig! Ergebnis: 14 (in einem Schritt)" + kWriteSteps,
+       "14"},
+      {{Task("2+3*4+10/2"), Ahead("19"), Rewrite("19")},
+       "Alles richtig! Ergebnis: 19 (in einem Schritt)" + kWriteSteps,
+       "19"},
+      {{Task("(2+3)*(4+5)-1"), Ahead("45-1"), Step("44")},
+       "Alles richtig! Ergebnis: 44 (in 2 Schritten)" + kWriteSteps,
+       "44"},
+      // A classic mistake keeps its name beside a right step.
+      {{Task("2+3*4+10/2"), EarlyPair("5*4+5", "2+3", kPointFirst)},
+       "2+3 ist noch nicht an der Reihe: Punkt vor Strich."},
+      {{Task("(94-93+3)*(4+18/2)"), EarlyPair("(94-96)*(4+9)", "93+3", kLeftToRight)},
+       "93+3 ist noch nicht an der Reihe: von links nach rechts."},
+      // The answer of the wrong order, and a pair done early whose value happens to be right.
+      {{Task("3+4*5"), EarlyPair("35", "3+4", kPointFirst)},
+       "3+4 ist noch nicht an der Reihe: Punkt vor Strich."},
+      {{Task("2+3*1"), EarlyPair("5*1", "2+3", kPointFirst)},
+       "2+3 ist noch nicht an der Reihe: Punkt vor Strich."},
+      {{Task("10-3-2"), EarlyPair("9", "3-2", kLeftToRight)},
+       "3-2 ist noch nicht an der Reihe: von links nach rechts."},
+      // Sign slips, named without a value.
+      {{Task("-(3-8)"), SignWrong("-5", "-(3-8)")}, "Achte auf das Vorzeichen bei -(3-8)."},
+      {{Task("7-(-5)"), SignWrong("7-5", "7-(-5)")}, "Achte auf das Vorzeichen bei 7-(-5)."},
+      {{Task("3*(-4)+1"), SignWrong("12+1", "3*(-4)")}, "Achte auf das Vorzeichen bei 3*(-4)."},
+      // A wrong value quoted as the pupil wrote it, also where integer division hides it.
+      {{Task("4·5+1"), ValueWrong("25+1", "4·5", 20, 25)},
+       "4·5 ergibt nicht 25. Rechne noch einmal nach."},
+      {{Task("(3+4)/16"), ValueWrong("8/16", "3+4", 7, 8)},
+       "3+4 ergibt nicht 8. Rechne noch einmal nach."},
+      {{Task("2 : 1+1"), ValueWrong("3+1", "2 : 1", 2, 3)},
+       "2 : 1 ergibt nicht 3. Rechne noch einmal nach."},
       // Nothing to check.
       {{Remark("Division geht nicht auf!")},
        "Hier gibt es nichts zu prüfen. Schreibe eine Aufgabe in eine Zeile (oder hole dir eine "

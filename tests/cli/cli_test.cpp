@@ -443,6 +443,7 @@ json WorkedBlockJson(const kalvora::testing::TWorkedBlock& block) {
         v["operation"] = line.Operation;
         v["rule"] = line.Rule;
       }
+      if (line.Reason == kalvora::TWrongReason::Sign) v["operation"] = line.Operation;
     }
     verdicts.push_back(v);
   }

@@ -56,7 +56,7 @@ class RecordCli : public ::testing::Test {
 const std::string kWrong =
     "{\"time\":\"2026-12-15T18:03:12+01:00\",\"task\":\"6+7*9+10\",\"level\":1,"
     "\"result\":\"wrong\",\"reason\":\"order\",\"rule\":\"Punkt vor Strich\",\"hints\":0,"
-    "\"seconds\":12}";
+    "\"seconds\":12,\"first\":true}";
 const std::string kFinished =
     "{\"time\":\"2026-12-15T18:04:00+01:00\",\"task\":\"6+7*9+10\",\"level\":1,"
     "\"result\":\"finished\",\"reason\":\"\",\"rule\":\"\",\"hints\":1,\"seconds\":null}";
@@ -70,9 +70,9 @@ TEST_F(RecordCli, JsonLinesAndCsv) {
   r = Record("--csv");
   EXPECT_EQ(r.Status, 0);
   EXPECT_EQ(r.Out,
-            "time,task,level,result,reason,rule,hints,seconds\n"
-            "2026-12-15T18:03:12+01:00,6+7*9+10,1,wrong,order,Punkt vor Strich,0,12\n"
-            "2026-12-15T18:04:00+01:00,6+7*9+10,1,finished,,,1,\n");
+            "time,task,level,result,reason,rule,hints,seconds,first\n"
+            "2026-12-15T18:03:12+01:00,6+7*9+10,1,wrong,order,Punkt vor Strich,0,12,true\n"
+            "2026-12-15T18:04:00+01:00,6+7*9+10,1,finished,,,1,,false\n");
 }
 
 TEST_F(RecordCli, DataFolderGiven) {
@@ -90,7 +90,7 @@ TEST_F(RecordCli, NoRecordYet) {
   EXPECT_EQ(r.Status, 0);
   EXPECT_EQ(r.Out, "");
   r = Record("--csv");
-  EXPECT_EQ(r.Out, "time,task,level,result,reason,rule,hints,seconds\n");
+  EXPECT_EQ(r.Out, "time,task,level,result,reason,rule,hints,seconds,first\n");
 }
 
 TEST_F(RecordCli, DamagedLinesNamedAndLeftOut) {

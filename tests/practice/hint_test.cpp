@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "check/check_messages.h"
+#include "check/check_text.h"
 #include "engine/term_engine.h"
 #include "practice/hint.h"
 #include "step/calc_step.h"
@@ -56,8 +57,20 @@ TEST_P(HintOnWorkedBlocks, NamesTheReadyOperationsAndItsNextLineIsAStep) {
     return;
   }
   const std::vector<std::string> ready = ReadyOperations(hint.Term);
-  // At a fault the operations end with the one that faults.
-  EXPECT_EQ(hint.Operations, ready);
+  // At a fault the operations end with the one that faults. Each is quoted as the pupil's
+  // line writes it: a piece of that line, the working term's operation up to school signs
+  // and the brackets the click puts around it.
+  const auto plain = [](std::string_view text) {
+    TNormalisedLine normalised;
+    NormaliseLine(text, normalised);
+    std::erase_if(normalised.Text, [](char c) { return c == '(' || c == ')'; });
+    return normalised.Text;
+  };
+  ASSERT_EQ(hint.Operations.size(), ready.size());
+  for (size_t i = 0; i < ready.size(); ++i) {
+    EXPECT_NE(lines[hint.Line].find(hint.Operations[i]), std::string::npos) << hint.Operations[i];
+    EXPECT_EQ(plain(hint.Operations[i]), plain(ready[i]));
+  }
   if (hint.Next.empty()) return;
   std::vector<std::string> block(lines.begin(),
                                  lines.begin() + static_cast<ptrdiff_t>(hint.Line) + 1);

@@ -1,5 +1,5 @@
-// The level of "&Aufgabe": up after tasks finished in a row, down after a wrong one, moved only
-// by the checks of its own tasks.
+// The level of "&Aufgabe": up after two tasks finished in a row, down after two wrong ones in
+// a row, moved only by the checks of its own tasks.
 #include "practice/level.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@ TBlockCheck FoundWrong(const std::string& task, bool generated = true) {
   return check;
 }
 
-TEST(PracticeLevel, TwoFinishedTasksOfTheLevelInARowGoUpOneWrongTaskGoesDown) {
+TEST(PracticeLevel, TwoFinishedTasksOfTheLevelInARowGoUpTwoWrongTasksGoDown) {
   TPracticeLevel level;
   EXPECT_EQ(level.Level(), 1);
   level.Generated("1+2*3");
@@ -51,12 +51,22 @@ TEST(PracticeLevel, TwoFinishedTasksOfTheLevelInARowGoUpOneWrongTaskGoesDown) {
   level.Generated("(1+2)*3");
   level.Checked(Finished("(1+2)*3"));
   level.Generated("(2+2)*3");
-  EXPECT_EQ(level.Checked(FoundWrong("(2+2)*3")), -1);  // breaks the row and goes down
-  EXPECT_EQ(level.Checked(FoundWrong("(2+2)*3")), 0);   // once per task
+  EXPECT_EQ(level.Checked(FoundWrong("(2+2)*3")), 0);  // breaks the row, one slip stays
+  EXPECT_EQ(level.Checked(FoundWrong("(2+2)*3")), 0);  // once per task
+  EXPECT_EQ(level.Level(), 2);
+  level.Generated("(3+2)*3");
+  level.Checked(Finished("(3+2)*3"));  // a right one between breaks the wrong row
+  level.Generated("(4+2)*3");
+  EXPECT_EQ(level.Checked(FoundWrong("(4+2)*3")), 0);
+  EXPECT_EQ(level.Level(), 2);
+  level.Generated("(5+2)*3");
+  EXPECT_EQ(level.Checked(FoundWrong("(5+2)*3")), -1);  // the second wrong in a row goes down
   EXPECT_EQ(level.Level(), 1);
   level.Checked(FoundWrong("9*9-1", false));  // the learner's own task: nothing
-  level.Generated("5-1*2");
-  level.Checked(FoundWrong("5-1*2"));
+  for (const char* task : {"5-1*2", "6-1*2"}) {
+    level.Generated(task);
+    level.Checked(FoundWrong(task));
+  }
   EXPECT_EQ(level.Level(), 1);  // never below 1
 
   // A task made at level 1 does not count once the level has changed.
@@ -118,19 +128,22 @@ TEST(PracticeLevel, MovesByTheChecksOfAufgabeBlocks) {
   EXPECT_EQ(level.Checked(helped), 0);
   EXPECT_TRUE(level.State().Tasks.empty());
 
-  for (const char* task : {"1+2*3", "2+2*3"}) {
-    level.Generated(task);
-    level.Checked(
-        checker.CheckBlockAt({task, task[0] == '1' ? "1+6" : "2+6", task[0] == '1' ? "7" : "8"},
-                             {L::Task}, 0, "x", "y"));
-  }
+  level.Generated("1+2*3");
+  level.Checked(checker.CheckBlockAt({"1+2*3", "1+6", "7"}, {L::Task}, 0, "x", "y"));
+  // The answer only is right: it counts in the row.
+  level.Generated("2+2*3");
+  const TBlockCheck ahead = checker.CheckBlockAt({"2+2*3", "8"}, {L::Task}, 0, "x", "y");
+  EXPECT_TRUE(ahead.Ahead);
+  EXPECT_EQ(level.Checked(ahead), 1);
   ASSERT_EQ(level.Level(), 2);
   level.Generated("2+3*4");
   const std::vector<std::string> wrong = {"2+3*4", "", "5*4"};
   const TBlockCheck once = checker.CheckBlockAt(wrong, {L::Task}, 2, "x", "y");
   EXPECT_TRUE(once.GeneratedTask);
   ASSERT_EQ(once.FirstWrong, std::optional<size_t>(2)) << "the empty line does not split it";
-  EXPECT_EQ(level.Checked(once), -1);
+  EXPECT_EQ(level.Checked(once), 0);
+  level.Generated("3+3*4");
+  EXPECT_EQ(level.Checked(checker.CheckBlockAt({"3+3*4", "6*4"}, {L::Task}, 0, "x", "y")), -1);
   EXPECT_EQ(level.Checked(checker.CheckBlockAt(wrong, {L::Task}, 2, "x", "y")), 0);
   EXPECT_EQ(level.Level(), 1);
   EXPECT_EQ(texts::LevelChanged(2), "Weiter mit Stufe 2.");

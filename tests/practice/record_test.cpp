@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -40,6 +41,12 @@ TEST(Record, LineRoundTrip) {
             "\"result\":\"wrong\",\"reason\":\"order\",\"rule\":\"Punkt vor Strich\","
             "\"hints\":2,\"seconds\":95}");
   EXPECT_NE(RecordLine(open).find("\"seconds\":null"), std::string::npos);
+  // A task's first check says so; the others leave the field out.
+  TRecordEntry first = finished;
+  first.First = true;
+  EXPECT_EQ(ParseRecordLine(RecordLine(first)), first);
+  EXPECT_NE(RecordLine(first).find(",\"first\":true}"), std::string::npos);
+  EXPECT_EQ(RecordLine(finished).find("first"), std::string::npos);
 }
 
 TEST(Record, DamagedLinesAreNoEntries) {
@@ -74,18 +81,22 @@ TEST(Record, AFileWithDamagedLinesCountsThem) {
 }
 
 TEST(Record, Csv) {
-  EXPECT_EQ(RecordCsvHeader(), "time,task,level,result,reason,rule,hints,seconds");
+  EXPECT_EQ(RecordCsvHeader(), "time,task,level,result,reason,rule,hints,seconds,first");
   TRecordEntry entry =
       Entry("2026-12-15T18:03:12+01:00", "a,\"b\"", 2, TRecordResult::Wrong, "value");
   entry.Seconds = 7;
-  EXPECT_EQ(RecordCsvLine(entry), "2026-12-15T18:03:12+01:00,\"a,\"\"b\"\"\",2,wrong,value,,0,7");
+  EXPECT_EQ(RecordCsvLine(entry),
+            "2026-12-15T18:03:12+01:00,\"a,\"\"b\"\"\",2,wrong,value,,0,7,false");
   entry.Seconds.reset();
   entry.Result = TRecordResult::Finished;
   entry.Reason.clear();
-  EXPECT_EQ(RecordCsvLine(entry), "2026-12-15T18:03:12+01:00,\"a,\"\"b\"\"\",2,finished,,,0,");
+  EXPECT_EQ(RecordCsvLine(entry), "2026-12-15T18:03:12+01:00,\"a,\"\"b\"\"\",2,finished,,,0,,false");
   // A NUL byte from the record's JSON (\u0000) is not written raw, as in the grades' CSV.
   entry.Task = std::string("3\0", 2);
-  EXPECT_EQ(RecordCsvLine(entry), "2026-12-15T18:03:12+01:00,3\xE2\x90\x80,2,finished,,,0,");
+  EXPECT_EQ(RecordCsvLine(entry), "2026-12-15T18:03:12+01:00,3\xE2\x90\x80,2,finished,,,0,,false");
+  entry.Task = "a,\"b\"";
+  entry.First = true;
+  EXPECT_EQ(RecordCsvLine(entry), "2026-12-15T18:03:12+01:00,\"a,\"\"b\"\"\",2,finished,,,0,,true");
 }
 
 TEST(Record, DataFolder) {
@@ -117,6 +128,8 @@ TEST(Record, DataFolder) {
   }
 }
 
+// A record written before the first checks were marked: the checks of one text on one day
+// are one task.
 TEST(Record, ProgressCountsEachTaskOnceADay) {
   using R = TRecordResult;
   const std::vector<TRecordEntry> entries = {
@@ -136,11 +149,13 @@ TEST(Record, ProgressCountsEachTaskOnceADay) {
   const TProgress progress = Summarize(entries, {"2026-12-13", "2026-12-14", "2026-12-15"});
   ASSERT_EQ(progress.Days.size(), 3u);
   EXPECT_EQ(progress.Days[0].Date, "2026-12-13");
-  EXPECT_EQ(progress.Days[0].Right + progress.Days[0].Wrong, 0);
-  EXPECT_EQ(progress.Days[1].Right, 1);
-  EXPECT_EQ(progress.Days[1].Wrong, 1);
-  EXPECT_EQ(progress.Days[2].Right, 2);
-  EXPECT_EQ(progress.Days[2].Wrong, 1);
+  const auto counts = [&](size_t i) {
+    const TProgress::TDay& day = progress.Days[i];
+    return std::array<int, 3>{day.RightFirst, day.RightLater, day.NotRight};
+  };
+  EXPECT_EQ(counts(0), (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(counts(1), (std::array<int, 3>{0, 1, 1}));
+  EXPECT_EQ(counts(2), (std::array<int, 3>{2, 0, 2}));  // the open one is not right yet
   EXPECT_EQ(progress.TodayPerLevel, (std::array<int, 3>{0, 3, 1}));
   EXPECT_EQ(progress.AllPerLevel, (std::array<int, 3>{3, 3, 1}));
   ASSERT_EQ(progress.Mistakes.size(), 3u);
@@ -149,9 +164,42 @@ TEST(Record, ProgressCountsEachTaskOnceADay) {
   EXPECT_EQ(progress.Mistakes[1].Count, 1);
 
   const TProgress none = Summarize({}, {"2026-12-15"});
+  EXPECT_EQ(none.Days[0].RightFirst + none.Days[0].RightLater + none.Days[0].NotRight, 0);
   EXPECT_TRUE(none.Mistakes.empty());
   EXPECT_EQ(none.Days.size(), 1u);
   EXPECT_EQ(none.AllPerLevel, (std::array<int, 3>{0, 0, 0}));
+}
+
+// With the first checks marked, a task is counted once however often it is checked, on the
+// day of its first check at the level it was made at; the same text made again is another.
+TEST(Record, ProgressCountsTasksNotChecks) {
+  using R = TRecordResult;
+  const auto entry = [](std::string time, std::string task, int level, R result, bool first) {
+    TRecordEntry e = Entry(std::move(time), std::move(task), level, result);
+    e.First = first;
+    return e;
+  };
+  const std::vector<TRecordEntry> entries = {
+      entry("2026-12-14T18:00:00+01:00", "2+3*4", 3, R::Wrong, true),
+      entry("2026-12-15T08:00:00+01:00", "2+3*4", 3, R::Wrong, false),
+      entry("2026-12-15T08:01:00+01:00", "2+3*4", 3, R::Finished, false),
+      entry("2026-12-15T09:00:00+01:00", "1+2", 1, R::Finished, true),
+      entry("2026-12-15T09:01:00+01:00", "1+2", 1, R::Finished, false),  // checked again
+      entry("2026-12-15T09:02:00+01:00", "1+2", 1, R::Open, true),       // made again
+      entry("2026-12-15T09:03:00+01:00", "5-1", 1, R::Open, true),
+      entry("2026-12-15T09:04:00+01:00", "5-1", 1, R::Finished, false),
+  };
+  const TProgress progress = Summarize(entries, {"2026-12-14", "2026-12-15"});
+  EXPECT_EQ(progress.AllPerLevel, (std::array<int, 3>{3, 0, 1}));
+  EXPECT_EQ(progress.TodayPerLevel, (std::array<int, 3>{3, 0, 0}));
+  ASSERT_EQ(progress.Days.size(), 2u);
+  EXPECT_EQ(progress.Days[0].RightLater, 1);  // on the day it was first checked
+  EXPECT_EQ(progress.Days[0].RightFirst + progress.Days[0].NotRight, 0);
+  EXPECT_EQ(progress.Days[1].RightFirst, 1);
+  EXPECT_EQ(progress.Days[1].RightLater, 1);
+  EXPECT_EQ(progress.Days[1].NotRight, 1);
+  ASSERT_EQ(progress.Mistakes.size(), 1u);
+  EXPECT_EQ(progress.Mistakes[0].Count, 2);  // mistakes stay counted per check
 }
 
 }  // namespace

@@ -131,6 +131,15 @@ TEST(Grade, EachBlockAnswersTheSheetTaskWithTheSameCode) {
   EXPECT_EQ(grade.Mistakes, (std::map<std::string, size_t>{{"value", 1}}));
 }
 
+// The answer only is right, marked "ahead"; a sign slip names the operation it happened at.
+TEST(Grade, AheadIsRightAndASignSlipIsNamed) {
+  TGrader grader({"2+3*4", "-(3-8)", "8+9+2"});
+  const TPupilGrade grade = grader.Grade("2+3*4\n14\n\n-(3-8)\n-5\n\n8+9+2\n8+11\n19\n", "d.txt");
+  ExpectRows(grade, {{1, "2+3*4", TGradeStatus::Right, 0, "", "", "ahead"},
+                     {2, "-(3-8)", TGradeStatus::Wrong, 2, "-5", "sign", "-(3-8)"},
+                     {3, "8+9+2", TGradeStatus::Right}});
+}
+
 TEST(Grade, AnEmptyFileMissesEveryTask) {
   TGrader grader(kSheet);
   for (const char* data : {"", "\n\n", "# Kalvora: Ben\n", "\xEF\xBB\xBF"}) {

@@ -799,7 +799,9 @@ class TWindowKeepTest : public QObject {
       QVERIFY2(summary.contains(QStringLiteral("1. Zeile nicht weitergerechnet (1-mal)")),
                qPrintable(summary));
       const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM."));
-      QVERIFY2(view->Words->text().contains(today + QStringLiteral(" 1 richtig, 0 falsch")),
+      QVERIFY2(view->Words->text().contains(
+                   today + QStringLiteral(" 0 beim ersten Prüfen richtig, 1 später "
+                                          "richtig, 0 noch nicht richtig")),
                qPrintable(view->Words->text()));
       QCOMPARE(view->Chart->accessibleDescription(), view->Words->text());
       view->close();
@@ -841,7 +843,8 @@ class TWindowKeepTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(view));
     QVERIFY(view->Summary->text().contains(QStringLiteral("Heute: 5 Aufgaben")));
     QVERIFY(view->Words->text().contains(today.toString(QStringLiteral("dd.MM.")) +
-                                         QStringLiteral(" 5 richtig, 0 falsch")));
+                                         QStringLiteral(" 5 beim ersten Prüfen richtig, 0 später "
+                                                        "richtig, 0 noch nicht richtig")));
     // The bars in both colours.
     const QImage chart = view->Chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
     int green = 0, red = 0;

@@ -450,7 +450,7 @@ class TWindowPracticeTest : public QObject {
     QFETCH(bool, atEnd);
     QFETCH(QString, message);
     QFETCH(int, selected);
-    const QString text = QStringLiteral("2*3+4*5\n6+25\n\n1+2\n3\n\n   \n2+3+4\n2+7\n");
+    const QString text = QStringLiteral("2*3+4*5\n6+25\n\n1+2\n3\n\n   \n2+3+4\n2+8\n");
     form->mTerme->setPlainText(text);
     const QTextBlock block = form->mTerme->document()->findBlockByNumber(line);
     PutCaret(block.position() + (atEnd ? block.length() - 1 : 0));
@@ -508,8 +508,8 @@ class TWindowPracticeTest : public QObject {
 
   void levelRule() {
     // Up one after two finished blocks in a row whose tasks "&Aufgabe" made at the current
-    // level, down one after a wrong line. A twin of the window's generator, seeded alike,
-    // tells which level each task was made at.
+    // level, down one after two wrong ones in a row. A twin of the window's generator, seeded
+    // alike, tells which level each task was made at.
     form->TaskGenerator = TTaskGenerator(2024);
     TTaskGenerator twin(2024);
     form->mTerme->setFocus(Qt::OtherFocusReason);
@@ -547,13 +547,21 @@ class TWindowPracticeTest : public QObject {
     QVERIFY(form->lStufe->geometry().top() > form->Image1->geometry().bottom());
     QVERIFY(form->Panel3->rect().adjusted(2, 2, -2, -2).contains(form->lStufe->geometry()));
 
-    // A wrong line at level 2: the task written again unchanged.
-    QTest::keyClick(form->mTerme, Qt::Key_A, Qt::AltModifier);
-    const std::string task = twin.Next(2);
-    QTRY_COMPARE(form->eTerm->text(), Text(task));
-    TypeLines({task});
-    Check(box);
-    QCOMPARE(box.Icon, QMessageBox::Warning);
+    // Wrong lines at level 2: the task written again unchanged. One wrong task keeps the
+    // level, the second in a row goes down.
+    for (int wrong = 0; wrong < 2; ++wrong) {
+      if (wrong > 0) QTest::keyClick(form->mTerme, Qt::Key_End, Qt::ControlModifier);
+      QTest::keyClick(form->mTerme, Qt::Key_A, Qt::AltModifier);
+      const std::string task = twin.Next(2);
+      QTRY_COMPARE(form->eTerm->text(), Text(task));
+      TypeLines({task});
+      Check(box);
+      QCOMPARE(box.Icon, QMessageBox::Warning);
+      if (wrong == 0) {
+        QVERIFY2(!box.Text.contains(QStringLiteral("Weiter mit")), qPrintable(box.Text));
+        QCOMPARE(form->PracticeLevel(), 2);
+      }
+    }
     QVERIFY2(box.Text.endsWith(QStringLiteral(" Weiter mit Stufe 1.")), qPrintable(box.Text));
     QCOMPARE(form->PracticeLevel(), 1);
     QCOMPARE(form->lStufe->text(), QStringLiteral("Stufe 1"));
@@ -768,7 +776,7 @@ class TWindowPracticeTest : public QObject {
     QTest::keyClick(form->mTerme, Qt::Key_A, Qt::AltModifier);
     const std::string harder = twin.Next(2);
     QTRY_COMPARE(form->eTerm->text(), Text(harder));
-    TypeLines({harder});
+    TypeLines({harder + "+1"});
     for (int stage = 1; stage <= 3; ++stage)
       Hint(box);
     QTest::keyClick(form->mTerme, Qt::Key_End, Qt::ControlModifier);
@@ -838,9 +846,10 @@ class TWindowPracticeTest : public QObject {
     QVERIFY(XKeys(QStringLiteral("alt+a")));
     QTRY_COMPARE(form->eTerm->text(), Text(task));
     QTRY_COMPARE(QApplication::focusWidget(), form->mTerme);
-    // The task written again: a line that changes nothing is wrong.
-    QVERIFY(XType(task));
-    const std::vector<std::string> lines{task, task};
+    // The task with its value changed: a wrong line, also against the program's line below.
+    const std::string wrong = task + "+1";
+    QVERIFY(XType(wrong));
+    const std::vector<std::string> lines{task, wrong};
     QTRY_COMPARE(form->StepLines(), lines);
     const auto message = [&](int stage) {
       return Text(kalvora::HintAt(lines, form->StepRoles(), 1, stage, "x", "y").Message);
@@ -871,7 +880,7 @@ class TWindowPracticeTest : public QObject {
     QVERIFY(XKeys(QStringLiteral("alt+t")));
     ReadRealBox(message(3), QMessageBox::Information);
     if (QTest::currentTestFailed()) return;
-    QCOMPARE(form->StepLines(), (std::vector<std::string>{task, hint.Next, "", task}));
+    QCOMPARE(form->StepLines(), (std::vector<std::string>{task, hint.Next, "", wrong}));
     QCOMPARE(form->StepRoles()[1], kalvora::TLineRole::Shown);
 
     // Checked: the learner's line is wrong against the program's, which is not blamed.
@@ -879,7 +888,7 @@ class TWindowPracticeTest : public QObject {
     QVERIFY(XKeys(QStringLiteral("alt+p")));
     QTRY_VERIFY(OpenMessageBox());
     QCOMPARE(OpenMessageBox()->icon(), QMessageBox::Warning);
-    QCOMPARE(Selected(), Text(task));
+    QCOMPARE(Selected(), Text(wrong));
     QCOMPARE(form->mTerme->textCursor().blockNumber(), 3);
     QVERIFY(XKeys(QStringLiteral("Return")));
     QTRY_VERIFY(!OpenMessageBox());
