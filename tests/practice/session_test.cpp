@@ -76,14 +76,18 @@ TEST(PracticeSession, TasksOpenBlocksAndEachMovesTheLevelOnceWithAnEntryPerCheck
   EXPECT_EQ(answer.LevelMoved, 0);
   EXPECT_TRUE(answer.Entry);
 
-  const std::string third = GiveTask(session, display, {"", 0});
-  Append(display, {"0"}, TLineRole::Pupil);
-  answer = session.Check(display, {"", 0});
-  ASSERT_TRUE(answer.Check.FirstWrong);
-  EXPECT_EQ(answer.LevelMoved, -1);
+  // One wrong task keeps the level; the second in a row takes it down.
+  std::string wrong;
+  for (const int moved : {0, -1}) {
+    wrong = GiveTask(session, display, {"", 0});
+    Append(display, {"0"}, TLineRole::Pupil);
+    answer = session.Check(display, {"", 0});
+    ASSERT_TRUE(answer.Check.FirstWrong);
+    EXPECT_EQ(answer.LevelMoved, moved);
+  }
   EXPECT_EQ(session.Level(), 1);
   ASSERT_TRUE(answer.Entry);
-  EXPECT_EQ(answer.Entry->Task, third);
+  EXPECT_EQ(answer.Entry->Task, wrong);
   EXPECT_EQ(answer.Entry->Level, 2);
   EXPECT_EQ(answer.Entry->Result, TRecordResult::Wrong);
   EXPECT_FALSE(answer.Entry->Reason.empty());
