@@ -2,6 +2,7 @@
 // bounds, every click that computes a value must give the value the previous click gave:
 // a ready operation is replaced by its own value at its own place. And the step's account
 // of a click must agree with the lines it wrote.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -32,7 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     FUZZ_REQUIRE(!click.Lines.empty());
-    FUZZ_REQUIRE(click.Lines.front() == StripNumberBrackets(BracketFirstNegative(before)));
+    // A term typed with school signs (":", bars, "·" and the other signs outside ASCII) keeps
+    // them in its line; without them the line is the compiler's reading of the term.
+    const bool schoolSigns = std::any_of(before.begin(), before.end(), [](char c) {
+      return c == ':' || c == '|' || static_cast<uint8_t>(c) >= 0x80;
+    });
+    if (!schoolSigns)
+      FUZZ_REQUIRE(click.Lines.front() == StripNumberBrackets(BracketFirstNegative(before)));
     // The term's line, a pair of remarks per uneven division, and the error line.
     const size_t errorLines = outcome.End == TStepEnd::CompileError ? 1 : 0;
     FUZZ_REQUIRE(click.Lines.size() ==

@@ -142,9 +142,18 @@ class TWindowTest : public QObject {
   void outerSizeAndPlace() {
     // A window manager may describe its frame a moment after the window became active.
     QTRY_COMPARE(form->frameGeometry().size(), QSize(566, 300));
-    const QRect free = form->screen()->availableGeometry();
-    QVERIFY(qAbs(form->frameGeometry().center().x() - free.center().x()) <= 1);
-    QVERIFY(qAbs(form->frameGeometry().center().y() - free.center().y()) <= 1);
+    // The window moves to the middle once the frame is known, and the window manager carries
+    // that move out a moment later still.
+    const auto centred = [this] {
+      const QRect free = form->screen()->availableGeometry();
+      const QPoint middle = form->frameGeometry().center();
+      return qAbs(middle.x() - free.center().x()) <= 1 && qAbs(middle.y() - free.center().y()) <= 1;
+    };
+    QTRY_VERIFY2(centred(), qPrintable(QStringLiteral("frame %1,%2 on %3,%4")
+                                           .arg(form->frameGeometry().center().x())
+                                           .arg(form->frameGeometry().center().y())
+                                           .arg(form->screen()->availableGeometry().center().x())
+                                           .arg(form->screen()->availableGeometry().center().y())));
   }
 
   void controls_data() {
