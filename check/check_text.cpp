@@ -10,10 +10,12 @@ namespace kalvora {
 
 namespace {
 
-// A task line of "&Aufgabe"; an empty line begins nothing, whatever its role says.
+// A task line of "&Aufgabe"; an empty line, a comment or a heading begins nothing, whatever
+// its role says.
 bool IsTaskLine(const std::vector<std::string>& lines, const std::vector<TLineRole>& roles,
                 size_t i) {
-  return RoleOf(roles, i) == TLineRole::Task && !IsBlankLine(lines[i]);
+  return RoleOf(roles, i) == TLineRole::Task && !IsBlankLine(lines[i]) &&
+         !IsSkippedLine(lines[i]);
 }
 
 int Rank(char op) {

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "check/check.h"
+#include "check/check_terms.h"
+#include "check/check_text.h"
+#include "check/text_lines.h"
 #include "fuzz_check.h"
 #include "practice/hint.h"
 #include "step/plain_window.h"
@@ -58,6 +61,17 @@ bool JudgedAgainst(TLineKind kind) {
          kind == TLineKind::Rewrite || kind == TLineKind::Ahead || kind == TLineKind::Shown;
 }
 
+// Whether the check reads line as a term: the program's own lines are the term above the next
+// line only then.
+bool ReadsAsTerm(const std::string& line) {
+  if (line.size() > kLongestLine || line.find('\0') != std::string::npos) return false;
+  TNormalisedLine normalised;
+  NormaliseLine(line, normalised);
+  TCompileResult compiled;
+  CompileWhole(normalised.Text, "x", "y", compiled);
+  return compiled.ErrorKind == TCompileError::None;
+}
+
 void CheckVerdicts(const std::vector<std::string>& lines, const std::vector<TLineRole>& roles,
                    size_t caret) {
   const TBlockCheck check = CheckBlockAt(lines, roles, caret, "x", "y");
@@ -94,7 +108,8 @@ void CheckVerdicts(const std::vector<std::string>& lines, const std::vector<TLin
     const bool quotes = v.Reason == TWrongReason::Value || v.Reason == TWrongReason::Sign ||
                         (v.Reason == TWrongReason::Order && !v.Rule.empty());
     if (quotes && above) FUZZ_REQUIRE(lines[*above].find(v.Operation) != std::string::npos);
-    if (JudgedAgainst(v.Kind)) above = line;
+    if (JudgedAgainst(v.Kind) && (v.Kind != TLineKind::Shown || ReadsAsTerm(lines[line])))
+      above = line;
     steps +=
         v.Kind == TLineKind::Step || v.Kind == TLineKind::Partial || v.Kind == TLineKind::Ahead;
     CheckVerdict(v, lines[line], i < roles.size() ? roles[line] : TLineRole::Pupil,
