@@ -556,7 +556,7 @@ TLineVerdict JudgeLine(std::string_view line, const TTerm& p, bool compiles, std
 void JudgeNext(std::string_view text, uint64_t length, TLineRole role, size_t i,
                std::string_view var1, std::string_view var2, TScratch& s,
                std::array<TTerm, 2>& terms, TReading& r, TBlockCheck& check, TLineVerdict& v) {
-  if (IsBlankLine(text) || IsSkippedLine(text)) {
+  if (role == TLineRole::Struck || IsBlankLine(text) || IsSkippedLine(text)) {
     v.Kind = TLineKind::Blank;
     return;
   }

@@ -56,8 +56,10 @@ enum class TLineKind : uint8_t {
 
 // Who wrote a line of the step display: the learner, "&Aufgabe" (a task line) or the
 // program's own step ("&Rechenschritt", the last stage of "&Tipp"). The window keeps this
-// for each line while its text is unchanged; kalvora-term knows only learners' lines.
-enum class TLineRole : uint8_t { Pupil, Task, Shown };
+// for each line while its text is unchanged; kalvora-term knows only learners' lines. A
+// struck line is a wrong line that the last stage of "&Tipp" struck through: it stays in the
+// display and is skipped like an empty line, without ending a block.
+enum class TLineRole : uint8_t { Pupil, Task, Shown, Struck };
 
 enum class TWrongReason : uint8_t {
   None,

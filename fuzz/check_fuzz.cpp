@@ -20,6 +20,7 @@
 #include "check/text_lines.h"
 #include "fuzz_check.h"
 #include "practice/hint.h"
+#include "practice/session.h"
 #include "step/plain_window.h"
 
 using namespace kalvora;
@@ -29,7 +30,8 @@ namespace {
 // One verdict against its line and the rules that hold for every kind.
 void CheckVerdict(const TLineVerdict& v, const std::string& line, TLineRole role, bool first,
                   bool& wrongSeen) {
-  FUZZ_REQUIRE((v.Kind == TLineKind::Blank) == (IsBlankLine(line) || IsSkippedLine(line)));
+  FUZZ_REQUIRE((v.Kind == TLineKind::Blank) ==
+               (role == TLineRole::Struck || IsBlankLine(line) || IsSkippedLine(line)));
   if (v.Kind == TLineKind::Blank) return;
   FUZZ_REQUIRE((v.Kind == TLineKind::Unchecked) == wrongSeen);
   FUZZ_REQUIRE((v.Kind == TLineKind::Wrong) == (v.Reason != TWrongReason::None));
@@ -166,6 +168,34 @@ void CheckHint(const std::vector<std::string>& lines, const std::vector<TLineRol
   }
 }
 
+// Three presses of "&Tipp" as the window carries them out: the wrong lines struck, the
+// program's line written below them. The block is then right up to that line, which is its
+// last right line.
+void CheckStruck(std::vector<std::string> lines, std::vector<TLineRole> roles, size_t caret) {
+  TPracticeSession session(1);
+  roles.resize(lines.size(), TLineRole::Pupil);
+  const TDisplay display{lines, roles, caret};
+  THintAnswer answer;
+  for (int press = kFirstHintStage; press <= kLastHintStage; ++press)
+    answer = session.Hint(display);
+  if (!answer.WriteNext) {
+    FUZZ_REQUIRE(answer.Strike.empty());
+    return;
+  }
+  FUZZ_REQUIRE(answer.Hint.Line <= answer.WriteAfter && answer.WriteAfter < lines.size());
+  for (const size_t i : answer.Strike) {
+    FUZZ_REQUIRE(answer.Hint.Line < i && i <= answer.WriteAfter && roles[i] != TLineRole::Struck);
+    roles[i] = TLineRole::Struck;
+  }
+  const size_t written = answer.WriteAfter + 1;
+  lines.insert(lines.begin() + static_cast<ptrdiff_t>(written), answer.Hint.Next);
+  roles.insert(roles.begin() + static_cast<ptrdiff_t>(written), TLineRole::Shown);
+  const TBlockCheck check = CheckBlockAt(lines, roles, written, "x", "y");
+  FUZZ_REQUIRE(!check.FirstWrong);
+  const THint after = HintAt(lines, roles, written, kFirstHintStage, "x", "y");
+  FUZZ_REQUIRE(after.HasTerm && after.Line == written);
+}
+
 // The lines the step writes for term, clicked until it stops, judged as a block.
 void CheckStepLines(const std::string& term) {
   TPlainWindow window;
@@ -221,9 +251,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The same lines with roles drawn from the first byte and each line's length.
   std::vector<TLineRole> roles;
   for (size_t i = 0; i < lines.size(); ++i)
-    roles.push_back(static_cast<TLineRole>((data[0] / 7 + i + lines[i].size()) % 3));
+    roles.push_back(static_cast<TLineRole>((data[0] / 7 + i + lines[i].size()) % 4));
   CheckVerdicts(lines, roles, caret);
   CheckHint(lines, roles, caret);
+  CheckStruck(lines, roles, caret);
   // The step reads a term up to a NUL byte; for the check a line holding one is no term.
   if (lines.front().size() <= 300 && lines.front().find('\0') == std::string::npos) {
     CheckStepLines(lines.front());

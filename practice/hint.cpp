@@ -98,6 +98,7 @@ THint HintOf(const TStepChecker& checker, const TBlockCheck& check, int stage) {
   THint hint;
   hint.First = check.First;
   hint.End = check.First + check.Verdicts.size();
+  hint.FirstWrong = check.FirstWrong;
   const std::optional<TStepChecker::TLastTerm> last = checker.LastTerm();
   if (!last) {
     hint.Message = check.Message;

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,7 @@ inline constexpr int kLastHintStage = 3;
 struct THint {
   size_t First = 0;  // the block in the display: [First, End); empty when there is none
   size_t End = 0;
+  std::optional<size_t> FirstWrong;     // the block's first wrong line, if any
   bool HasTerm = false;                 // a last right line was found
   size_t Line = 0;                      // it, a line of the display
   std::string Term;                     // its text, as the check reads it

@@ -1,6 +1,9 @@
 #include "practice/session.h"
 
+#include <algorithm>
+
 #include "check/check_messages.h"
+#include "engine/school_signs.h"
 
 namespace kalvora {
 
@@ -10,6 +13,8 @@ char RoleLetter(TLineRole role) {
       return kTaskLetter;
     case TLineRole::Shown:
       return kShownLetter;
+    case TLineRole::Struck:
+      return kStruckLetter;
     case TLineRole::Pupil:
       break;
   }
@@ -19,6 +24,7 @@ char RoleLetter(TLineRole role) {
 TLineRole RoleOfLetter(char letter) {
   if (letter == kTaskLetter) return TLineRole::Task;
   if (letter == kShownLetter) return TLineRole::Shown;
+  if (letter == kStruckLetter) return TLineRole::Struck;
   return TLineRole::Pupil;
 }
 
@@ -99,6 +105,19 @@ THintAnswer TPracticeSession::Hint(const TDisplay& display, std::string_view var
   if (hint.First < hint.End && !hint.Finished) ++HintsUsed[{hint.First, display.Lines[hint.First]}];
   answer.Mark = hint.HasTerm && answer.Stage == kFirstHintStage;
   answer.WriteNext = hint.HasTerm && answer.Stage == kLastHintStage && !hint.Next.empty();
+  if (!answer.WriteNext) return answer;
+  // The wrong lines stay, struck through, and the program's line comes below them, where the
+  // pupil goes on; lines struck by an earlier press stay above it too.
+  answer.WriteAfter = hint.Line;
+  const size_t end = std::min(hint.End, display.Lines.size());
+  for (size_t i = hint.Line + 1; i < end; ++i) {
+    const std::string& line = display.Lines[i];
+    if (IsBlankLine(line) || IsSkippedLine(line)) continue;
+    const bool struck = i < display.Roles.size() && display.Roles[i] == TLineRole::Struck;
+    if (!struck && (!hint.FirstWrong || i < *hint.FirstWrong)) continue;
+    if (!struck) answer.Strike.push_back(i);
+    answer.WriteAfter = i;
+  }
   return answer;
 }
 

@@ -73,7 +73,11 @@ struct THintAnswer {
   THint Hint;  // Message at the stage of this press
   int Stage = kFirstHintStage;
   bool Mark = false;       // mark the ready operations on Hint.Line (Hint.Marks)
-  bool WriteNext = false;  // write Hint.Next below Hint.Line, as the program's line
+  // At the last stage: write Hint.Next below line WriteAfter, as the program's line, after
+  // striking the lines Strike (the block's wrong lines and those after them).
+  bool WriteNext = false;
+  std::vector<size_t> Strike;
+  size_t WriteAfter = 0;
 };
 
 class TPracticeSession {

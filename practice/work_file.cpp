@@ -65,7 +65,8 @@ bool ReadLevel(const Json* level, TLevelState& state) {
 }
 
 bool IsRoleLetter(char letter) {
-  return letter == kPupilLetter || letter == kTaskLetter || letter == kShownLetter;
+  return letter == kPupilLetter || letter == kTaskLetter || letter == kShownLetter ||
+         letter == kStruckLetter;
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ std::string OpenedText(std::string_view file);
 inline constexpr char kPupilLetter = 'p';
 inline constexpr char kTaskLetter = 't';
 inline constexpr char kShownLetter = 's';
+inline constexpr char kStruckLetter = 'x';
 
 // The kept work, as views into the bytes it was read from or is written from.
 struct TWorkFileParts {

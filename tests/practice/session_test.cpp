@@ -174,12 +174,65 @@ TEST(PracticeSession, RecordEntryOfAWrongCheckNamesTheReasonAndTheRule) {
 
 // --- The kept work -----------------------------------------------------------------------------
 
+// The third press of "&Tipp" as the window carries it out: Strike struck, Next written below
+// WriteAfter as the program's line, the caret on it.
+void CarryOut(TDisplay& display, const THintAnswer& answer) {
+  display.Roles.resize(display.Lines.size(), TLineRole::Pupil);
+  for (const size_t i : answer.Strike)
+    display.Roles[i] = TLineRole::Struck;
+  const auto at = static_cast<ptrdiff_t>(answer.WriteAfter + 1);
+  display.Lines.insert(display.Lines.begin() + at, answer.Hint.Next);
+  display.Roles.insert(display.Roles.begin() + at, TLineRole::Shown);
+  display.Caret = answer.WriteAfter + 1;
+}
+
+TEST(PracticeSession, TippsLastStageStrikesTheWrongLinesAndWritesBelowThem) {
+  TPracticeSession session(1);
+  TDisplay display;
+  // A right line, its remark, a wrong line, a line after it; then the next block.
+  Append(display, {"7/2+3*4", "3+3*4", "Division geht nicht auf!", "6*4", "24", "",
+                   "1+1"},
+         TLineRole::Pupil);
+  display.Caret = 3;
+  THintAnswer answer;
+  for (int press = 0; press < 3; ++press)
+    answer = session.Hint(display);
+  ASSERT_TRUE(answer.WriteNext);
+  EXPECT_EQ(answer.Hint.Line, 1u);
+  EXPECT_EQ(answer.Strike, (std::vector<size_t>{3, 4}));  // not the remark
+  EXPECT_EQ(answer.WriteAfter, 4u);
+  CarryOut(display, answer);
+  EXPECT_EQ(display.Lines[5], "3+12");
+
+  // The struck lines are skipped: the block is right so far, and the pupil's next lines are
+  // judged against the program's line, not against a struck one.
+  TCheckAnswer check = session.Check(display, {"", 0});
+  EXPECT_FALSE(check.Check.FirstWrong);
+  EXPECT_EQ(check.Check.Verdicts[3].Kind, TLineKind::Blank);
+  EXPECT_EQ(check.Check.Verdicts[4].Kind, TLineKind::Blank);
+  display.Lines.insert(display.Lines.begin() + 6, "15");
+  display.Roles.insert(display.Roles.begin() + 6, TLineRole::Pupil);
+  display.Caret = 6;
+  check = session.Check(display, {"", 0});
+  EXPECT_TRUE(check.Check.Finished);
+  EXPECT_EQ(check.Check.Result, "15");
+
+  // Struck lines stay above the program's line of a later press, and are not struck again.
+  display.Lines[6] = "16";
+  for (int press = 0; press < 3; ++press)
+    answer = session.Hint(display);
+  ASSERT_TRUE(answer.WriteNext);
+  EXPECT_EQ(answer.Hint.Line, 5u);
+  EXPECT_EQ(answer.Strike, (std::vector<size_t>{6}));
+  EXPECT_EQ(answer.WriteAfter, 6u);
+}
+
 TEST(WorkFile, WrittenAsTheFirstProgramWroteItAndReadBack) {
   TWorkFileParts work;
   work.Text =
       "1+2\n\xC3\x9C"
       "bung\n";
-  work.Roles = "tsp";
+  work.Roles = "tspx";
   work.Caret = 5;
   work.Level = {2, 1, {{"2*(3+4)", 2}, {"1-\"2\"", 3}}};
   work.Name = "M\xC3\xBCller, Anna";
@@ -187,9 +240,9 @@ TEST(WorkFile, WrittenAsTheFirstProgramWroteItAndReadBack) {
   EXPECT_EQ(bytes,
             "Kalvora work 1\n"
             "{\"caret\":5,\"level\":{\"current\":2,\"row\":1,\"tasks\":[[\"2*(3+4)\",2],"
-            "[\"1-\\\"2\\\"\",3]]},\"name\":\"M\xC3\xBCller, Anna\",\"roles\":3,\"text\":11}\n"
+            "[\"1-\\\"2\\\"\",3]]},\"name\":\"M\xC3\xBCller, Anna\",\"roles\":4,\"text\":11}\n"
             "1+2\n\xC3\x9C"
-            "bung\ntsp");
+            "bung\ntspx");
   const TWorkFileRead read = ReadWorkFile(bytes);
   ASSERT_EQ(read.State, TWorkFileRead::Read);
   EXPECT_EQ(read.Work.Text, work.Text);
@@ -229,7 +282,7 @@ TEST(WorkFile, DamagedAndLaterFilesAreNotRead) {
       {"not JSON", head + "{text:3}\n1+2", TWorkFileRead::Damaged},
       {"cut short", good.substr(0, good.size() - 1), TWorkFileRead::Damaged},
       {"bytes after", good + "p", TWorkFileRead::Damaged},
-      {"a letter of no role", json(R"("text":3,"roles":1,"caret":0,"name":"",)" + level) + "1+2x",
+      {"a letter of no role", json(R"("text":3,"roles":1,"caret":0,"name":"",)" + level) + "1+2q",
        TWorkFileRead::Damaged},
       {"negative size", json(R"("text":-1,"roles":4,"caret":0,"name":"",)" + level) + "1+2t",
        TWorkFileRead::Damaged},
