@@ -217,7 +217,7 @@ class TForm1 : public QWidget, public TStepControls {
   void MarkOperations(const THint& hint);
   // Writes the hint's next line below its last right line, as the program's line, with the
   // caret on a fresh line below it; the display line it went to.
-  size_t WriteHintLine(const THint& hint);
+  size_t WriteHintLine(const THintAnswer& answer);
   // Keeping the work.
   bool Painted = false;
   std::function<void()> FirstPaintDone;

@@ -147,8 +147,7 @@ void TForm1::RestoreClearedRoles() {
     return;
   for (const auto& [number, role] : ClearedRoles) {
     QTextBlock block = document->findBlockByNumber(number);
-    if (block.isValid() && RoleOf(block) == TLineRole::Pupil)
-      block.setUserData(new TLineOrigin(role, block.text()));
+    if (block.isValid() && RoleOf(block) == TLineRole::Pupil) SetRole(block, role);
   }
 }
 
@@ -304,11 +303,18 @@ void TForm1::RestoreSomeLines(qsizetype bytes) {
   // Whole: who wrote which paragraph, and the caret.
   QTextDocument* document = mTerme->document();
   QTextBlock block = document->begin();
+  QTextCursor strike(document);
+  document->setUndoRedoEnabled(false);
   for (qsizetype number = 0; number < RestRoles.size() && block.isValid();
        ++number, block = block.next()) {
     const TLineRole role = RoleOfLetter(RestRoles[number]);
-    if (role != TLineRole::Pupil) block.setUserData(new TLineOrigin(role, block.text()));
+    if (role == TLineRole::Struck) {
+      Strike(strike, block);
+    } else if (role != TLineRole::Pupil) {
+      SetRole(block, role);
+    }
   }
+  document->setUndoRedoEnabled(true);
   QTextCursor caret(document);
   caret.setPosition(std::clamp(RestCaret, 0, document->characterCount() - 1));
   mTerme->setTextCursor(caret);

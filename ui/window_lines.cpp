@@ -9,9 +9,43 @@
 
 namespace kalvora {
 
+// The colour of the program's lines: a dark blue, as far from the pupil's black as a
+// printed key is from the pupil's writing, and readable on the display's white.
+const QColor kProgramColour(25, 80, 160);
+const QColor kStruckColour(128, 128, 128);
+
 TLineRole RoleOf(const QTextBlock& block) {
   const auto* origin = static_cast<const TLineOrigin*>(block.userData());
-  return origin && origin->Text == block.text() ? origin->Role : TLineRole::Pupil;
+  if (origin && origin->Text == block.text()) return origin->Role;
+  if (block.length() <= 1) return TLineRole::Pupil;
+  for (auto it = block.begin(); !it.atEnd(); ++it) {
+    if (!it.fragment().charFormat().fontStrikeOut()) return TLineRole::Pupil;
+  }
+  return TLineRole::Struck;
+}
+
+void SetRole(QTextBlock block, TLineRole role) {
+  block.setUserData(role == TLineRole::Pupil ? nullptr : new TLineOrigin(role, block.text()));
+  if (auto* colours = block.document()->findChild<TRoleColours*>()) colours->rehighlightBlock(block);
+}
+
+void Strike(QTextCursor& cursor, const QTextBlock& block) {
+  QTextCharFormat struck;
+  struck.setFontStrikeOut(true);
+  struck.setForeground(kStruckColour);
+  cursor.setPosition(block.position());
+  cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+  cursor.mergeCharFormat(struck);
+  cursor.clearSelection();
+}
+
+QTextCharFormat PlainFormat() {
+  return {};
+}
+
+void TRoleColours::highlightBlock(const QString& text) {
+  if (RoleOf(currentBlock()) == TLineRole::Shown)
+    setFormat(0, static_cast<int>(text.size()), kProgramColour);
 }
 
 // Appends lines the way a memo's line list does, each line ending with a line break: a line
@@ -26,10 +60,10 @@ void AppendLines(QPlainTextEdit* memo, const QStringList& lines, TLineRole role)
   // One edit block: the memo lays out the new lines once, not once per line.
   cursor.beginEditBlock();
   for (const QString& line : lines) {
-    if (!cursor.block().text().isEmpty()) cursor.insertBlock();
-    cursor.insertText(line);
-    cursor.block().setUserData(role == TLineRole::Pupil ? nullptr : new TLineOrigin(role, line));
-    cursor.insertBlock();
+    if (!cursor.block().text().isEmpty()) cursor.insertBlock(QTextBlockFormat(), PlainFormat());
+    cursor.insertText(line, PlainFormat());
+    SetRole(cursor.block(), role);
+    cursor.insertBlock(QTextBlockFormat(), PlainFormat());
     // A block split off another may carry its origin along.
     cursor.block().setUserData(nullptr);
   }

@@ -10,6 +10,9 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QSyntaxHighlighter>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QTextBlock>
 
 #include <cstddef>
@@ -87,7 +90,28 @@ class TLineOrigin : public QTextBlockUserData {
   const QString Text;
 };
 
+// Who wrote a paragraph: the role it was given while its text is unchanged, struck when all
+// of it is drawn struck through, else the pupil's.
 TLineRole RoleOf(const QTextBlock& block);
+
+// Gives a paragraph its role (the pupil's takes the role away) and draws it anew.
+void SetRole(QTextBlock block, TLineRole role);
+
+// Draws paragraphs struck through and grey, in one edit of cursor's document. The strike is
+// part of the text's format, so that Ctrl+Z takes it back with the edit it belongs to.
+void Strike(QTextCursor& cursor, const QTextBlock& block);
+
+// The format of text the program or the pupil writes: never struck, whatever stands beside it.
+QTextCharFormat PlainFormat();
+
+// Draws the program's lines in their own colour; the pupil's stay as the display's text is.
+class TRoleColours : public QSyntaxHighlighter {
+ public:
+  explicit TRoleColours(QTextDocument* document) : QSyntaxHighlighter(document) {}
+
+ protected:
+  void highlightBlock(const QString& text) override;
+};
 
 // Appends lines the way a memo's line list does, each line ending with a line break: a line
 // goes into the empty last paragraph (an empty memo, or the fresh line after the last

@@ -71,7 +71,7 @@ void TForm1::bTippClick() {
   if (hint.HasTerm) {
     if (answer.Mark) MarkOperations(hint);
     size_t line = hint.Line;
-    if (answer.WriteNext) line = WriteHintLine(hint);
+    if (answer.WriteNext) line = WriteHintLine(answer);
     keep = LineOnScreen(line);
   }
   if (hint.First < hint.End) keep = keep.united(LineOnScreen(hint.First));
@@ -121,28 +121,35 @@ void TForm1::DropMarksOnEdit() {
   if (!MarkedLine.isNull() && MarkedLine.block().text() != MarkedText) ClearHintMarks();
 }
 
-size_t TForm1::WriteHintLine(const THint& hint) {
-  const auto span = LineSpan(mTerme, hint.Line);
+size_t TForm1::WriteHintLine(const THintAnswer& answer) {
+  const THint& hint = answer.Hint;
+  const auto span = LineSpan(mTerme, answer.WriteAfter);
   if (!span) return hint.Line;
+  std::vector<QTextBlock> struck;
+  for (const size_t line : answer.Strike) {
+    if (const auto at = LineSpan(mTerme, line)) struck.push_back(mTerme->document()->findBlock(at->first));
+  }
   const QString next =
       QString::fromUtf8(hint.Next.data(), static_cast<qsizetype>(hint.Next.size()));
   QTextDocument* document = mTerme->document();
   QTextCursor cursor(document);
-  cursor.setPosition(span->second);
-  // One edit that Ctrl+Z takes back.
+  // One edit that Ctrl+Z takes back: the strikes and the program's line.
   cursor.beginEditBlock();
-  cursor.insertBlock();
-  cursor.insertText(next);
+  for (const QTextBlock& block : struck)
+    Strike(cursor, block);
+  cursor.setPosition(span->second);
+  cursor.insertBlock(QTextBlockFormat(), PlainFormat());
+  cursor.insertText(next, PlainFormat());
   const int written = cursor.blockNumber();
   // The rest of a paragraph broken with Shift+Enter stays a line of its own below.
   if (!cursor.atBlockEnd()) cursor.insertBlock();
   QTextBlock block = document->findBlockByNumber(written);
-  block.setUserData(new TLineOrigin(TLineRole::Shown, block.text()));
+  SetRole(block, TLineRole::Shown);
   // The caret on a fresh line below it: an empty one that is there, or a new one.
   QTextBlock below = block.next();
   if (!below.isValid() || !below.text().isEmpty()) {
     cursor.setPosition(block.position() + block.length() - 1);
-    cursor.insertBlock();
+    cursor.insertBlock(QTextBlockFormat(), PlainFormat());
     cursor.block().setUserData(nullptr);
     below = cursor.block();
   }
@@ -150,7 +157,7 @@ size_t TForm1::WriteHintLine(const THint& hint) {
   cursor.setPosition(below.position());
   mTerme->setTextCursor(cursor);
   mTerme->ensureCursorVisible();
-  return hint.Line + 1;
+  return answer.WriteAfter + 1;
 }
 
 void TForm1::Record(const TRecordEntry& entry) {

@@ -98,6 +98,8 @@ class TWebTutor {
                  {"mark", answer.Mark},
                  {"marks", marks},
                  {"writeNext", answer.WriteNext},
+                 {"strike", answer.Strike},
+                 {"writeAfter", answer.WriteAfter},
                  {"next", hint.Next}});
   }
 

@@ -21,7 +21,8 @@
   let core = null;
   let tutor = null;
   // Who wrote each line of the display: 'p' the pupil, 't' the task of "Aufgabe", 's' the
-  // program. A line keeps its role while its text is unchanged, as on the desktop.
+  // program, 'x' a wrong line struck by Tipp's last stage. A line keeps its role while its
+  // text is unchanged, as on the desktop.
   let lines = [''];
   let roles = ['p'];
   let marks = null; // {line, text, ranges: [[first, end]] in UTF-16 units}
@@ -99,7 +100,7 @@
       const fragment = document.createDocumentFragment();
       lines.forEach((line, i) => {
         const div = document.createElement('div');
-        div.className = { t: 'task', s: 'shown', p: 'pupil' }[roles[i]] || 'pupil';
+        div.className = { t: 'task', s: 'shown', x: 'struck', p: 'pupil' }[roles[i]] || 'pupil';
         if (marks && marks.line === i) {
           let at = 0;
           for (const [first, end] of marks.ranges) {
@@ -257,10 +258,14 @@
         marks = { line, text, ranges: hint.marks.map(([a, b]) => [unitsOf(text, a), unitsOf(text, b)]) };
       }
       if (hint.writeNext) {
+        // The wrong lines stay, struck through; the program's line comes below them.
+        const struck = roles.slice();
+        for (const i of hint.strike) struck[i] = 'x';
+        line = hint.writeAfter;
         const newLines = lines.slice(0, line + 1).concat([hint.next]);
-        const newRoles = roles.slice(0, line + 1).concat(['s']);
+        const newRoles = struck.slice(0, line + 1).concat(['s']);
         const rest = lines.slice(line + 1);
-        const restRoles = roles.slice(line + 1);
+        const restRoles = struck.slice(line + 1);
         // The caret on a fresh line below it: an empty one that is there, or a new one.
         if (!rest.length || rest[0] !== '') { rest.unshift(''); restRoles.unshift('p'); }
         line += 1;

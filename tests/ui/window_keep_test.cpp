@@ -235,11 +235,12 @@ class TWindowKeepTest : public QObject {
     for (int i = 0; text.size() < 3000000; ++i)
       text += QStringLiteral("%1*(3+4)\n%1*7\nÜbung\n\n").arg(i);
     work.Text = text.toUtf8();
-    // Every task line and the last block's program line.
+    // Every task line, the last block's program line and a line struck by Tipp.
     const qsizetype paragraphs = text.count(QLatin1Char('\n')) + 1;
     for (qsizetype i = 0; i + 1 < paragraphs; ++i)
       work.Roles += i % 4 == 0 ? 't' : 'p';
     work.Roles[paragraphs - 4] = 's';
+    work.Roles[1] = 'x';
     while (work.Roles.endsWith('p'))
       work.Roles.chop(1);
     work.Caret = static_cast<int>(text.size()) - 3;
@@ -270,6 +271,8 @@ class TWindowKeepTest : public QObject {
     QCOMPARE(form.mTerme->textCursor().position(), work.Caret);
     const kalvora::TKeptWork back = form.Work();
     QCOMPARE(back.Roles, work.Roles);
+    QVERIFY(form.mTerme->document()->findBlockByNumber(1).begin().fragment().charFormat()
+                .fontStrikeOut());
     // Putting back is no edit: Ctrl+Z takes back only what was typed.
     QCOMPARE(form.mTerme->document()->availableUndoSteps(), then == QLatin1String("type") ? 1 : 0);
   }
@@ -334,7 +337,7 @@ class TWindowKeepTest : public QObject {
         << QByteArray("Kalvora work 1\n{\"text\":\"4\",\"roles\":0,\"caret\":0," + level +
                       ",\"name\":\"\"}\n1+2\n")
         << "beschädigt";
-    QTest::newRow("a role unknown") << file(4, 2, "1+2\npx") << "beschädigt";
+    QTest::newRow("a role unknown") << file(4, 2, "1+2\npq") << "beschädigt";
     QTest::newRow("text not UTF-8") << file(4, 0, "1+\xfc\n") << "beschädigt";
     QTest::newRow("a later format")
         << QByteArray("Kalvora work 2\nwhatever comes then") << "neuere Version";

@@ -644,9 +644,9 @@ class TWindowPracticeTest : public QObject {
   }
 
   void hintStages() {
-    // Alt+T three times after a wrong line: what comes next and why, its value, and the next
-    // line written below the last right line as the program's, changing none of the
-    // learner's lines.
+    // Alt+T three times after a wrong line: what comes next and why, its value, and at the
+    // last stage the wrong line struck through and the next line written below it as the
+    // program's, in its own colour; the learner's text is kept as it was typed.
     using kalvora::TLineRole;
     form->mTerme->setFocus(Qt::OtherFocusReason);
     TypeLines({"6+7*9+10", "13*9+10"});
@@ -675,22 +675,69 @@ class TWindowPracticeTest : public QObject {
     const QString third = expected(3);
     Hint(box);
     QCOMPARE(box.Text, third);
-    QCOMPARE(form->StepLines(), (std::vector<std::string>{"6+7*9+10", "6+63+10", "", "13*9+10"}));
-    QCOMPARE(form->StepRoles(), (std::vector<TLineRole>{TLineRole::Pupil, TLineRole::Shown,
-                                                        TLineRole::Pupil, TLineRole::Pupil}));
-    QCOMPARE(form->mTerme->textCursor().blockNumber(), 2);
-    // Prüfen there judges the block with the program's line: nothing blamed.
+    QCOMPARE(form->StepLines(), (std::vector<std::string>{"6+7*9+10", "13*9+10", "6+63+10"}));
+    QCOMPARE(form->StepRoles(), (std::vector<TLineRole>{TLineRole::Pupil, TLineRole::Struck,
+                                                        TLineRole::Shown}));
+    QCOMPARE(form->mTerme->textCursor().blockNumber(), 3);
+    const QTextDocument* document = form->mTerme->document();
+    const auto drawn = [document](int number) {
+      const QTextBlock block = document->findBlockByNumber(number);
+      QTextCharFormat format = block.begin().fragment().charFormat();
+      for (const QTextLayout::FormatRange& range : block.layout()->formats())
+        format.merge(range.format);
+      return format;
+    };
+    QVERIFY(drawn(1).fontStrikeOut());
+    QVERIFY(!drawn(0).fontStrikeOut() && !drawn(2).fontStrikeOut());
+    QVERIFY(drawn(2).foreground().color() != drawn(0).foreground().color());
+    QCOMPARE(drawn(2).font(), drawn(0).font());
+    // Prüfen there judges the block with the program's line and skips the struck one:
+    // nothing blamed.
     Check(box);
     QCOMPARE(box.Icon, QMessageBox::Information);
     QCOMPARE(Selected(), QString());
     const kalvora::TBlockCheck check =
-        kalvora::CheckBlockAt(form->StepLines(), form->StepRoles(), 2, "x", "y");
-    QCOMPARE(check.Verdicts.size(), size_t{2});
-    QVERIFY(check.Verdicts[1].Kind == kalvora::TLineKind::Shown);
+        kalvora::CheckBlockAt(form->StepLines(), form->StepRoles(), 3, "x", "y");
+    QCOMPARE(check.Verdicts.size(), size_t{3});
+    QVERIFY(check.Verdicts[1].Kind == kalvora::TLineKind::Blank);
+    QVERIFY(check.Verdicts[2].Kind == kalvora::TLineKind::Shown);
     QVERIFY(!check.FirstWrong);
-    // Ctrl+Z takes the written line back in one step.
+    // Going on below the program's line: judged against it, not against the struck line.
+    QTest::keyClicks(form->mTerme, QStringLiteral("70+10"));
+    Check(box);
+    QCOMPARE(box.Icon, QMessageBox::Warning);
+    QCOMPARE(Selected(), QStringLiteral("70+10"));
+    QVERIFY2(box.Text.contains(QStringLiteral("6+63")), qPrintable(box.Text));
+    QTest::keyClick(form->mTerme, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(form->StepLines(), (std::vector<std::string>{"6+7*9+10", "13*9+10", "6+63+10"}));
+    // Ctrl+Z takes the whole press back: the written line and the strike.
     QTest::keyClick(form->mTerme, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(form->StepLines(), (std::vector<std::string>{"6+7*9+10", "13*9+10"}));
+    QCOMPARE(form->StepRoles(), (std::vector<TLineRole>{TLineRole::Pupil, TLineRole::Pupil}));
+    QVERIFY(!drawn(1).fontStrikeOut());
+  }
+
+  void struckLinesStayTheirsUntilTyped() {
+    // What is typed into or after a struck line is the pupil's, never struck; a line typed
+    // into is judged again.
+    using kalvora::TLineRole;
+    form->mTerme->setFocus(Qt::OtherFocusReason);
+    TypeLines({"2+3*4", "5*4"});
+    TBox box;
+    for (int press = 0; press < 3; ++press)
+      Hint(box);
+    QCOMPARE(form->StepRoles(), (std::vector<TLineRole>{TLineRole::Pupil, TLineRole::Struck,
+                                                        TLineRole::Shown}));
+    QTextCursor cursor = form->mTerme->textCursor();
+    cursor.setPosition(form->mTerme->document()->findBlockByNumber(1).position() + 3);
+    form->mTerme->setTextCursor(cursor);
+    QTest::keyClick(form->mTerme, Qt::Key_Return);
+    QTest::keyClicks(form->mTerme, QStringLiteral("9"));
+    QCOMPARE(form->StepLines(), (std::vector<std::string>{"2+3*4", "5*4", "9", "2+12"}));
+    QCOMPARE(form->StepRoles(), (std::vector<TLineRole>{TLineRole::Pupil, TLineRole::Struck,
+                                                        TLineRole::Pupil, TLineRole::Shown}));
+    QVERIFY(!form->mTerme->document()->findBlockByNumber(2).begin().fragment().charFormat()
+                 .fontStrikeOut());
   }
 
   void hintMarks_data() {
@@ -779,7 +826,11 @@ class TWindowPracticeTest : public QObject {
     TypeLines({harder + "+1"});
     for (int stage = 1; stage <= 3; ++stage)
       Hint(box);
+    // The wrong line is struck now; the pupil goes on below the program's line, wrongly.
     QTest::keyClick(form->mTerme, Qt::Key_End, Qt::ControlModifier);
+    Check(box);
+    QCOMPARE(box.Icon, QMessageBox::Information);
+    TypeLines({"1"});
     Check(box);
     QCOMPARE(box.Icon, QMessageBox::Warning);
     QVERIFY2(!box.Text.contains(QStringLiteral("Stufe")), qPrintable(box.Text));
@@ -880,11 +931,15 @@ class TWindowPracticeTest : public QObject {
     QVERIFY(XKeys(QStringLiteral("alt+t")));
     ReadRealBox(message(3), QMessageBox::Information);
     if (QTest::currentTestFailed()) return;
-    QCOMPARE(form->StepLines(), (std::vector<std::string>{task, hint.Next, "", wrong}));
-    QCOMPARE(form->StepRoles()[1], kalvora::TLineRole::Shown);
+    QCOMPARE(form->StepLines(), (std::vector<std::string>{task, wrong, hint.Next}));
+    QCOMPARE(form->StepRoles()[1], kalvora::TLineRole::Struck);
+    QCOMPARE(form->StepRoles()[2], kalvora::TLineRole::Shown);
 
-    // Checked: the learner's line is wrong against the program's, which is not blamed.
+    // The wrong line typed again below the program's line: judged against the program's
+    // line, which is not blamed, and not against the struck line.
     QVERIFY(XKeys(QStringLiteral("ctrl+End")));
+    QVERIFY(XType(wrong));
+    QTRY_COMPARE(form->StepLines(), (std::vector<std::string>{task, wrong, hint.Next, wrong}));
     QVERIFY(XKeys(QStringLiteral("alt+p")));
     QTRY_VERIFY(OpenMessageBox());
     QCOMPARE(OpenMessageBox()->icon(), QMessageBox::Warning);

@@ -147,6 +147,30 @@ test('steps, verdicts and hints are those of kalvora-term', async () => {
   await page.close();
 });
 
+test("Tipp's last stage strikes the wrong line, writes below it, and Prüfen skips it", async () => {
+  const page = await freshPage();
+  await display(page).fill('2+3*4\n5*4');
+  for (let press = 0; press < 3; ++press) {
+    await page.getByRole('button', { name: 'Tipp' }).click();
+    await dialogText(page);
+    await page.keyboard.press('Escape');
+  }
+  const shown = () => page.evaluate(() =>
+    [...document.querySelectorAll('#overlay div')].map((d) => [d.className, d.textContent]));
+  assert.deepEqual((await shown()).slice(0, 3), [['pupil', '2+3*4'], ['struck', '5*4'], ['shown', '2+12']]);
+  assert.equal(await page.evaluate(() =>
+    getComputedStyle(document.querySelector('#overlay div.struck')).textDecorationLine), 'line-through');
+  await page.getByRole('button', { name: 'Prüfen' }).click();
+  assert.doesNotMatch(await dialogText(page), /Punkt vor Strich/);
+  await page.keyboard.press('Escape');
+  // Kept with its role over a reload.
+  await page.reload();
+  await page.waitForSelector('body[data-ready="true"]');
+  await page.evaluate(() => window.kalvora.ready);
+  assert.deepEqual((await shown()).slice(0, 3), [['pupil', '2+3*4'], ['struck', '5*4'], ['shown', '2+12']]);
+  await page.close();
+});
+
 test('Aufgabe, steps, Prüfen and Tipp with the keyboard alone; a reload keeps the work', async () => {
   const page = await freshPage();
   await page.keyboard.press('Alt+A');
