@@ -135,7 +135,10 @@ std::string Progress(const std::string& record, const std::string& days) {
   json out = {{"today", progress.TodayPerLevel}, {"all", progress.AllPerLevel}};
   json dayList = json::array();
   for (const auto& day : progress.Days)
-    dayList.push_back({{"date", day.Date}, {"right", day.Right}, {"wrong", day.Wrong}});
+    dayList.push_back({{"date", day.Date},
+                       {"rightFirst", day.RightFirst},
+                       {"rightLater", day.RightLater},
+                       {"notRight", day.NotRight}});
   out["days"] = dayList;
   json mistakes = json::array();
   for (const auto& mistake : progress.Mistakes)

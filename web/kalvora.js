@@ -351,17 +351,19 @@
     showDialog(text, [], chart(progress.days), 'Fortschritt');
   }
 
-  // The last 14 days as bars: tasks finished (green) above, wrong ones (red) stacked on them.
+  // The last 14 days as bars, the desktop's three stacked: tasks right at the first check
+  // (green), right later (light green), not yet right (red).
   function chart(days) {
     const ns = 'http://www.w3.org/2000/svg';
     const svg = document.createElementNS(ns, 'svg');
-    const most = Math.max(1, ...days.map((d) => d.right + d.wrong));
+    const most = Math.max(1, ...days.map((d) => d.rightFirst + d.rightLater + d.notRight));
     const width = 28 * days.length;
     svg.setAttribute('viewBox', `0 0 ${width} 140`);
     svg.setAttribute('width', width);
     svg.setAttribute('role', 'img');
     svg.setAttribute('aria-label', 'Aufgaben der letzten 14 Tage: ' +
-      days.map((d) => `${d.date.slice(8)}.${d.date.slice(5, 7)}. ${d.right} richtig, ${d.wrong} falsch`).join('; '));
+      days.map((d) => `${d.date.slice(8)}.${d.date.slice(5, 7)}. ${d.rightFirst} beim ersten Prüfen richtig, ` +
+        `${d.rightLater} später richtig, ${d.notRight} noch nicht richtig`).join('; '));
     days.forEach((day, i) => {
       const bar = (value, from, colour) => {
         const height = (value / most) * 110;
@@ -374,8 +376,9 @@
         svg.append(rect);
         return height;
       };
-      const right = bar(day.right, 0, '#2e7d32');
-      bar(day.wrong, right, '#c62828');
+      const first = bar(day.rightFirst, 0, '#2e7d32');
+      const later = bar(day.rightLater, first, '#8bc34a');
+      bar(day.notRight, first + later, '#c62828');
       const label = document.createElementNS(ns, 'text');
       label.setAttribute('x', i * 28 + 14);
       label.setAttribute('y', 136);
