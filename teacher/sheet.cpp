@@ -1,9 +1,14 @@
 #include "teacher/sheet.h"
 
+#include <cctype>
+#include <charconv>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
+#include "engine/school_signs.h"
+#include "practice/level.h"
 #include "practice/tasks.h"
 
 namespace kalvora {
@@ -93,6 +98,34 @@ TSheet MakeSheet(TSheetOptions options) {
   }
   sheet.Options = std::move(options);
   return sheet;
+}
+
+std::string SheetCodeText(const TSheetCode& code) {
+  return std::to_string(code.Level) + "-" + std::to_string(code.Count) + "-" +
+         std::to_string(code.Number);
+}
+
+std::optional<TSheetCode> ReadSheetCode(std::string_view text) {
+  text = TrimBlanks(text);
+  // Three numbers of digits only, joined by "-": no sign, no blank, nothing after.
+  const auto number = [&text](auto& value, bool last) {
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop == text.data() || !std::isdigit(static_cast<unsigned char>(text.front())))
+      return false;
+    text.remove_prefix(static_cast<size_t>(stop - text.data()));
+    if (last) return text.empty();
+    if (text.empty() || text.front() != '-') return false;
+    text.remove_prefix(1);
+    return true;
+  };
+  TSheetCode code;
+  if (!number(code.Level, false) || !number(code.Count, false) || !number(code.Number, true))
+    return std::nullopt;
+  if (code.Level < kFirstLevel || code.Level > kLastLevel || code.Count < 1 ||
+      code.Count > kMaxSheetTasks)
+    return std::nullopt;
+  return code;
 }
 
 std::string SheetText(const TSheet& sheet) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,22 @@ struct TSheet {
 std::string SchoolText(std::string_view term);
 
 std::string DefaultSheetTitle(int level);
+
+// The most tasks a sheet holds.
+inline constexpr int kMaxSheetTasks = 1000;
+
+// A sheet's code: its level, count and number, written «2-12-4711». The same code always
+// gives the same tasks.
+struct TSheetCode {
+  int Level = 1;
+  int Count = 20;
+  uint64_t Number = 0;
+  friend bool operator==(const TSheetCode&, const TSheetCode&) = default;
+};
+std::string SheetCodeText(const TSheetCode& code);
+// The code written in text (blanks around it allowed), nothing when text is no code of a
+// level 1 to 3 and 1 to kMaxSheetTasks tasks.
+std::optional<TSheetCode> ReadSheetCode(std::string_view text);
 
 // The tasks are those of `kalvora-term task --level L --count N --seed S`.
 TSheet MakeSheet(TSheetOptions options);

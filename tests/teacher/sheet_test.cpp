@@ -112,3 +112,23 @@ TEST(Sheet, LayoutGivesEachTaskRoomForItsStepsAndTheKeyAPageOfItsOwn) {
 
 }  // namespace
 }  // namespace kalvora
+
+namespace kalvora {
+namespace {
+
+TEST(SheetCode, WrittenAndReadBack) {
+  const TSheetCode code{2, 12, 4711};
+  EXPECT_EQ(SheetCodeText(code), "2-12-4711");
+  EXPECT_EQ(ReadSheetCode("2-12-4711"), code);
+  EXPECT_EQ(ReadSheetCode(" 2-12-4711\t"), code);
+  EXPECT_EQ(ReadSheetCode("3-1000-18446744073709551615"),
+            (TSheetCode{3, 1000, 18446744073709551615u}));
+  for (const char* bad : {"", "2-12", "2-12-", "-2-12-4711", "2--12-4711", "2-12-47 11", "4-12-1",
+                          "0-12-1", "2-0-1", "2-1001-1", "2-12-18446744073709551616",
+                          "2-12-4711x", "2-+12-4711", "2·12·4711"}) {
+    EXPECT_FALSE(ReadSheetCode(bad)) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace kalvora
