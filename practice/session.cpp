@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "check/check_messages.h"
+#include "check/check_text.h"
 #include "engine/school_signs.h"
 
 namespace kalvora {
@@ -22,10 +23,7 @@ char RoleLetter(TLineRole role) {
 }
 
 TLineRole RoleOfLetter(char letter) {
-  if (letter == kTaskLetter) return TLineRole::Task;
-  if (letter == kShownLetter) return TLineRole::Shown;
-  if (letter == kStruckLetter) return TLineRole::Struck;
-  return TLineRole::Pupil;
+  return RoleOfMark(MarkOfLetter(letter));
 }
 
 TRecordEntry RecordEntryOf(const TBlockCheck& check, int level, int hints, std::string time,
@@ -61,6 +59,14 @@ TNewTask TPracticeSession::NewTask(const std::vector<std::string>& shown, const 
   return task;
 }
 
+void TPracticeSession::SheetGiven(const std::vector<std::string>& tasks) {
+  TNormalisedLine read;
+  for (const std::string& task : tasks) {
+    NormaliseLine(task, read);
+    SheetTasks.insert(read.Text);
+  }
+}
+
 int TPracticeSession::HintsIn(size_t first, const std::vector<std::string>& lines) const {
   if (first >= lines.size()) return 0;
   const auto used = HintsUsed.find({first, lines[first]});
@@ -79,8 +85,9 @@ TCheckAnswer TPracticeSession::Check(const TDisplay& display, const TMoment& now
   // that the level has already counted files it under the same level.
   const auto madeAt = TaskMadeAt.find(check.Task);
   const int level = madeAt != TaskMadeAt.end() ? madeAt->second : Level_.MadeAt(check.Task);
-  answer.LevelMoved = Level_.Checked(check);
-  if (check.GeneratedTask) {
+  const bool fromSheet = madeAt == TaskMadeAt.end() && SheetTasks.contains(check.Task);
+  answer.LevelMoved = fromSheet ? 0 : Level_.Checked(check);
+  if (check.GeneratedTask && !fromSheet) {
     std::optional<int64_t> seconds;
     // QDateTime::secsTo's whole seconds, cut toward zero.
     if (const auto given = TaskGiven.find(check.Task); given != TaskGiven.end())

@@ -93,6 +93,9 @@ class TPracticeSession {
 
   // "&Aufgabe" on a display whose lines are shown.
   TNewTask NewTask(const std::vector<std::string>& shown, const TMoment& now);
+  // The tasks of a sheet, put into the display as task lines: their checks move no level and
+  // make no record entry (the sheet is the teacher's, graded from the saved file).
+  void SheetGiven(const std::vector<std::string>& tasks);
   // "&Prüfen": the block that holds the caret.
   TCheckAnswer Check(const TDisplay& display, const TMoment& now, std::string_view var1 = "x",
                      std::string_view var2 = "y");
@@ -114,6 +117,7 @@ class TPracticeSession {
   std::map<std::string, int64_t> TaskGiven;
   std::map<std::string, int> TaskMadeAt;
   std::set<std::string> TasksChecked;
+  std::set<std::string> SheetTasks;  // as the check reads them
 };
 
 }  // namespace kalvora

@@ -1,9 +1,12 @@
 #include "practice/work_file.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "check/text_lines.h"
@@ -64,9 +67,29 @@ bool ReadLevel(const Json* level, TLevelState& state) {
   return true;
 }
 
+constexpr std::string_view kSheetLineStart = "# Blatt: ";
+constexpr std::string_view kSheetLabel = "Blatt:";
+
+constexpr std::array<std::pair<char, TLineMark>, 5> kLetters{{
+    {kPupilLetter, TLineMark::None},
+    {kTaskLetter, TLineMark::Aufgabe},
+    {kShownLetter, TLineMark::Rechenschritt},
+    {kHintLetter, TLineMark::Tipp},
+    {kStruckLetter, TLineMark::Gestrichen},
+}};
+
 bool IsRoleLetter(char letter) {
-  return letter == kPupilLetter || letter == kTaskLetter || letter == kShownLetter ||
-         letter == kStruckLetter;
+  return std::any_of(kLetters.begin(), kLetters.end(),
+                     [letter](const auto& known) { return known.first == letter; });
+}
+
+// The code of a line "# Blatt: <code>", nothing when line is no such line.
+std::optional<std::string> ReadSheetLine(std::string_view line) {
+  line = TrimBlanks(line);
+  if (!line.starts_with('#')) return std::nullopt;
+  line = TrimBlanks(line.substr(1));
+  if (!line.starts_with(kSheetLabel)) return std::nullopt;
+  return std::string(TrimBlanks(line.substr(kSheetLabel.size())));
 }
 
 }  // namespace
@@ -92,24 +115,71 @@ std::optional<TNameLine> ReadNameLine(std::string_view line) {
   return read;
 }
 
-std::string SavedTextFile(std::string_view name, std::string_view date, std::string_view text) {
+char MarkLetter(TLineMark mark) {
+  for (const auto& [letter, known] : kLetters) {
+    if (known == mark) return letter;
+  }
+  return kPupilLetter;
+}
+
+TLineMark MarkOfLetter(char letter) {
+  for (const auto& [known, mark] : kLetters) {
+    if (known == letter) return mark;
+  }
+  return TLineMark::None;
+}
+
+std::string SavedTextFile(std::string_view name, std::string_view date,
+                          const TSavedDisplay& display) {
   std::string file = NameLine(name, date);
   file += '\n';
-  file += text;
+  if (!display.Sheet.empty()) {
+    file += kSheetLineStart;
+    file += display.Sheet;
+    file += '\n';
+  }
+  std::string_view text = display.Text;
+  for (size_t line = 0;; ++line) {
+    const size_t end = text.find('\n');
+    const std::string_view here = text.substr(0, end);
+    const TLineMark mark =
+        line < display.Roles.size() ? MarkOfLetter(display.Roles[line]) : TLineMark::None;
+    // An empty line or a comment carries no mark: it would not read back as marked.
+    if (mark == TLineMark::None || IsBlankLine(here) || IsCommentLine(here)) {
+      file += here;
+    } else {
+      file += WithMark(here, mark);
+    }
+    if (end == std::string_view::npos) break;
+    file += '\n';
+    text.remove_prefix(end + 1);
+  }
   return file;
 }
 
-std::string OpenedText(std::string_view file) {
+TSavedDisplay OpenedText(std::string_view file) {
   const std::string utf8 = AsUtf8(file);
   std::vector<std::string> lines = SplitLines(utf8);
-  if (!lines.empty() && ReadNameLine(lines.front())) lines.erase(lines.begin());
-  std::string joined;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) joined += '\n';
-    joined += lines[i];
+  TSavedDisplay display;
+  size_t first = 0;
+  if (first < lines.size() && ReadNameLine(lines[first])) ++first;
+  if (first < lines.size()) {
+    if (std::optional<std::string> sheet = ReadSheetLine(lines[first])) {
+      display.Sheet = std::move(*sheet);
+      ++first;
+    }
   }
-  if (!lines.empty() && (file.ends_with('\n') || file.ends_with('\r'))) joined += '\n';
-  return joined;
+  bool marked = false;
+  for (size_t i = first; i < lines.size(); ++i) {
+    if (i > first) display.Text += '\n';
+    const TMarkedLine read = ReadMark(lines[i]);
+    display.Text += read.Text;
+    display.Roles += MarkLetter(read.Mark);
+    marked = marked || read.Mark != TLineMark::None;
+  }
+  if (!marked) display.Roles.clear();
+  if (first < lines.size() && (file.ends_with('\n') || file.ends_with('\r'))) display.Text += '\n';
+  return display;
 }
 
 std::string WorkFileBytes(const TWorkFileParts& work) {
@@ -117,13 +187,15 @@ std::string WorkFileBytes(const TWorkFileParts& work) {
   for (const auto& [task, level] : work.Level.Tasks)
     tasks.push_back(Json::array({task, level}));
   // The keys in alphabetical order and no blanks: the bytes the first program wrote.
-  const Json head = {
+  Json head = {
       {"text", work.Text.size()},
       {"roles", work.Roles.size()},
       {"caret", work.Caret},
       {"level", {{"current", work.Level.Current}, {"row", work.Level.Row}, {"tasks", tasks}}},
       {"name", work.Name},
   };
+  // Only work from a sheet names one, so that other work keeps its bytes.
+  if (!work.Sheet.empty()) head["sheet"] = work.Sheet;
   std::string bytes(kMagic);
   bytes += std::to_string(kWorkFormat);
   bytes += '\n';
@@ -167,6 +239,10 @@ TWorkFileRead ReadWorkFile(std::string_view bytes) {
   if (!std::all_of(work.Roles.begin(), work.Roles.end(), IsRoleLetter)) return read;
   work.Caret = *caret;
   work.Name = name->get<std::string>();
+  if (const Json* sheet = Member(head, "sheet")) {
+    if (!sheet->is_string()) return read;
+    work.Sheet = sheet->get<std::string>();
+  }
   if (!ReadLevel(Member(head, "level"), work.Level)) return read;
   read.State = TWorkFileRead::Read;
   read.Work = std::move(work);

@@ -145,6 +145,13 @@ TForm1::TForm1(QWidget* parent)
           [this] { RunGuarded(this, [this] { SaveAsClick(); }); });
   connect(aOeffnen, &QAction::triggered, this,
           [this] { RunGuarded(this, [this] { OpenClick(); }); });
+  aArbeitsblatt = new QAction(QStringLiteral("Ar&beitsblatt…"), this);
+  aArbeitsblatt->setObjectName(QStringLiteral("aArbeitsblatt"));
+  aArbeitsblatt->setShortcut(QKeySequence(Qt::ALT | Qt::Key_B));
+  aArbeitsblatt->setShortcutContext(Qt::WindowShortcut);
+  addAction(aArbeitsblatt);
+  connect(aArbeitsblatt, &QAction::triggered, this,
+          [this] { RunGuarded(this, [this] { SheetClick(); }); });
   aFortschritt = new QAction(QStringLiteral("&Fortschritt"), this);
   aFortschritt->setObjectName(QStringLiteral("aFortschritt"));
   aFortschritt->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F));
@@ -166,6 +173,7 @@ TForm1::TForm1(QWidget* parent)
                                  QStringLiteral("Wie heißt du? Der Name steht oben in der Datei."))
         .trimmed();
   };
+  Ask.Sheet = [this] { return AskForSheet(this); };
   Ask.Replace = [this] {
     return QMessageBox::question(this, windowTitle(),
                                  QStringLiteral("Im Anzeigefeld steht schon etwas. Soll es durch "
@@ -313,7 +321,7 @@ void TForm1::BerechneClick() {
     ~TFlush() {
       Form->InClick = false;
       if (!Form->PendingStepLines.isEmpty())
-        AppendLines(Form->mTerme, Form->PendingStepLines, TLineRole::Shown);
+        AppendLines(Form->mTerme, Form->PendingStepLines, TLineMark::Rechenschritt);
       Form->PendingStepLines.clear();
     }
   } flush{this};
@@ -334,8 +342,8 @@ void TForm1::bMemoLoeschenClick() {
   int number = 0;
   for (QTextBlock block = mTerme->document()->begin(); block.isValid();
        block = block.next(), ++number) {
-    const TLineRole role = RoleOf(block);
-    if (role != TLineRole::Pupil) ClearedRoles.emplace_back(number, role);
+    const TLineMark mark = MarkOf(block);
+    if (mark != TLineMark::None) ClearedRoles.emplace_back(number, mark);
   }
   // As one edit, so that Ctrl+Z brings it all back.
   QTextCursor cursor(mTerme->document());
@@ -374,7 +382,7 @@ void TForm1::AppendStepLine(const std::string& line) {
   if (InClick) {
     PendingStepLines.append(text);
   } else {
-    AppendLines(mTerme, {text}, TLineRole::Shown);
+    AppendLines(mTerme, {text}, TLineMark::Rechenschritt);
   }
 }
 

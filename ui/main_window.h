@@ -106,10 +106,16 @@ class TForm1 : public QWidget, public TStepControls {
     std::function<QString(bool save)> File;  // a file name, "" for cancel
     std::function<QString()> Name;           // the learner's name, "" for cancel
     std::function<bool()> Replace;           // whether to replace a display that is not empty
+    // A sheet's code as typed, or a sheet's text file; both "" for cancel.
+    std::function<std::pair<QString, QString>()> Sheet;
   };
   TQuestions Ask;
   QAction* aSpeichern;
   QAction* aOeffnen;
+  // «Arbeitsblatt…» (Alt+B): a sheet's tasks into the display, each a task of its own.
+  QAction* aArbeitsblatt;
+  void SheetClick();
+  void PutSheetTasks(const std::vector<std::string>& tasks);
 
   // The «Fortschritt» view (Alt+F, or a click on lStufe); returns it, open.
   QDialog* ShowProgress();
@@ -223,6 +229,7 @@ class TForm1 : public QWidget, public TStepControls {
   std::function<void()> FirstPaintDone;
   TWorkStore* Store = nullptr;
   QString Name;          // the learner's name for saved files
+  QString SheetCode;     // the code of the sheet the display's tasks come from, "" when none
   QTimer SaveTimer;      // runs from the first change after a save
   bool Changed = false;  // since the last save
   bool SaveFailureShown = false;
@@ -235,7 +242,7 @@ class TForm1 : public QWidget, public TStepControls {
   // What "&Löschen" last removed, with who wrote which paragraph: the text's own undo brings
   // the text back but not the block data, which is put back when the text is whole again.
   QString ClearedText;
-  std::vector<std::pair<int, TLineRole>> ClearedRoles;
+  std::vector<std::pair<int, TLineMark>> ClearedRoles;
   void RestoreClearedRoles();
   // A long kept display is put back in parts, one per turn of the event loop, so that the
   // window shows and answers at once; anything that reads or changes the display first puts

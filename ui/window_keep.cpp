@@ -58,9 +58,17 @@ void TForm1::SaveDisplayTo(const QString& path) {
   QString text = mTerme->document()->toRawText();
   text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
   text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+  TSavedDisplay display;
+  display.Text = text.toStdString();
+  display.Sheet = SheetCode.toStdString();
+  // Each line of a paragraph broken with Shift+Enter is marked as the paragraph is.
+  for (QTextBlock block = mTerme->document()->begin(); block.isValid(); block = block.next()) {
+    const char letter = MarkLetter(MarkOf(block));
+    display.Roles.append(static_cast<size_t>(ParagraphLines(block).size()), letter);
+  }
   const std::string data = SavedTextFile(
       Name.toStdString(), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")).toStdString(),
-      text.toStdString());
+      display);
   TWriteOptions options;
   options.FollowLink = true;  // the file the learner chose, wherever a link leads
   if (const int error = WriteWholeFile(QFile::encodeName(path).toStdString(), data, options);
@@ -79,16 +87,28 @@ void TForm1::OpenIntoDisplay(const QString& path) {
                                  .toStdString());
   }
   const QByteArray data = file.readAll();
-  const std::string text =
+  const TSavedDisplay opened =
       OpenedText(std::string_view(data.constData(), static_cast<size_t>(data.size())));
-  // One edit that Ctrl+Z takes back; the file's lines are all the learner's.
+  // One edit that Ctrl+Z takes back, the strikes the file marks included; the other marks are
+  // the lines' roles, the rest is the learner's.
   QTextCursor cursor(mTerme->document());
   cursor.beginEditBlock();
   cursor.select(QTextCursor::Document);
-  cursor.insertText(QString::fromStdString(text));
-  cursor.endEditBlock();
-  for (QTextBlock block = mTerme->document()->begin(); block.isValid(); block = block.next())
+  cursor.insertText(QString::fromStdString(opened.Text), PlainFormat());
+  size_t line = 0;
+  for (QTextBlock block = mTerme->document()->begin(); block.isValid();
+       block = block.next(), ++line) {
     block.setUserData(nullptr);
+    const TLineMark mark =
+        line < opened.Roles.size() ? MarkOfLetter(opened.Roles[line]) : TLineMark::None;
+    if (mark == TLineMark::Gestrichen) {
+      Strike(cursor, block);
+    } else if (mark != TLineMark::None) {
+      SetMark(block, mark);
+    }
+  }
+  cursor.endEditBlock();
+  SheetCode = QString::fromStdString(opened.Sheet);
   cursor.movePosition(QTextCursor::Start);
   mTerme->setTextCursor(cursor);
   mTerme->setFocus(Qt::OtherFocusReason);
@@ -99,6 +119,7 @@ void TForm1::ShowStepMenu(const QPoint& position) {
   menu->addSeparator();
   menu->addAction(aSpeichern);
   menu->addAction(aOeffnen);
+  menu->addAction(aArbeitsblatt);
   menu->exec(mTerme->viewport()->mapToGlobal(position));
 }
 
@@ -145,9 +166,10 @@ void TForm1::RestoreClearedRoles() {
   if (ClearedRoles.empty() || document->characterCount() != ClearedText.size() + 1 ||
       document->toRawText() != ClearedText)
     return;
-  for (const auto& [number, role] : ClearedRoles) {
+  for (const auto& [number, mark] : ClearedRoles) {
     QTextBlock block = document->findBlockByNumber(number);
-    if (block.isValid() && RoleOf(block) == TLineRole::Pupil) SetRole(block, role);
+    if (block.isValid() && MarkOf(block) == TLineMark::None && mark != TLineMark::Gestrichen)
+      SetMark(block, mark);
   }
 }
 
@@ -226,14 +248,15 @@ TKeptWork TForm1::Work() const {
   qsizetype number = 0;
   for (QTextBlock block = mTerme->document()->begin(); block.isValid();
        block = block.next(), ++number) {
-    const TLineRole role = RoleOf(block);
-    if (role == TLineRole::Pupil) continue;
+    const TLineMark mark = MarkOf(block);
+    if (mark == TLineMark::None) continue;
     work.Roles.resize(number + 1, kPupilLetter);
-    work.Roles[number] = RoleLetter(role);
+    work.Roles[number] = MarkLetter(mark);
   }
   work.Caret = mTerme->textCursor().position();
   work.Level = Session.LevelState();
   work.Name = Name;
+  work.Sheet = SheetCode;
   return work;
 }
 
@@ -242,6 +265,7 @@ void TForm1::Restore(const TKeptWork& work) {
   Session.RestoreLevel(work.Level);
   ShowLevel();
   Name = work.Name;
+  SheetCode = work.Sheet;
   mTerme->clear();
   RestText = work.Text;
   RestTextStore = work.TextStore;
@@ -307,11 +331,11 @@ void TForm1::RestoreSomeLines(qsizetype bytes) {
   document->setUndoRedoEnabled(false);
   for (qsizetype number = 0; number < RestRoles.size() && block.isValid();
        ++number, block = block.next()) {
-    const TLineRole role = RoleOfLetter(RestRoles[number]);
-    if (role == TLineRole::Struck) {
+    const TLineMark mark = MarkOfLetter(RestRoles[number]);
+    if (mark == TLineMark::Gestrichen) {
       Strike(strike, block);
-    } else if (role != TLineRole::Pupil) {
-      SetRole(block, role);
+    } else if (mark != TLineMark::None) {
+      SetMark(block, mark);
     }
   }
   document->setUndoRedoEnabled(true);

@@ -14,18 +14,28 @@ namespace kalvora {
 const QColor kProgramColour(25, 80, 160);
 const QColor kStruckColour(128, 128, 128);
 
-TLineRole RoleOf(const QTextBlock& block) {
+TLineMark MarkOf(const QTextBlock& block) {
   const auto* origin = static_cast<const TLineOrigin*>(block.userData());
-  if (origin && origin->Text == block.text()) return origin->Role;
-  if (block.length() <= 1) return TLineRole::Pupil;
+  if (origin && origin->Text == block.text() && origin->Mark != TLineMark::Gestrichen)
+    return origin->Mark;
+  if (block.length() <= 1) return TLineMark::None;
   for (auto it = block.begin(); !it.atEnd(); ++it) {
-    if (!it.fragment().charFormat().fontStrikeOut()) return TLineRole::Pupil;
+    if (!it.fragment().charFormat().fontStrikeOut()) return TLineMark::None;
   }
-  return TLineRole::Struck;
+  return TLineMark::Gestrichen;
 }
 
-void SetRole(QTextBlock block, TLineRole role) {
-  block.setUserData(role == TLineRole::Pupil ? nullptr : new TLineOrigin(role, block.text()));
+TLineRole RoleOf(const QTextBlock& block) {
+  return RoleOfMark(MarkOf(block));
+}
+
+void SetMark(QTextBlock block, TLineMark mark) {
+  if (mark == TLineMark::Gestrichen) {
+    QTextCursor cursor(block);
+    Strike(cursor, block);
+    return;
+  }
+  block.setUserData(mark == TLineMark::None ? nullptr : new TLineOrigin(mark, block.text()));
   if (auto* colours = block.document()->findChild<TRoleColours*>()) colours->rehighlightBlock(block);
 }
 
@@ -54,7 +64,7 @@ void TRoleColours::highlightBlock(const QString& text) {
 // paragraph follows it, where the caret is left, so that typing starts a new line. The
 // memo's lines do not count that trailing empty paragraph (StepLines). role says who wrote
 // the lines.
-void AppendLines(QPlainTextEdit* memo, const QStringList& lines, TLineRole role) {
+void AppendLines(QPlainTextEdit* memo, const QStringList& lines, TLineMark mark) {
   QTextCursor cursor(memo->document());
   cursor.movePosition(QTextCursor::End);
   // One edit block: the memo lays out the new lines once, not once per line.
@@ -62,7 +72,7 @@ void AppendLines(QPlainTextEdit* memo, const QStringList& lines, TLineRole role)
   for (const QString& line : lines) {
     if (!cursor.block().text().isEmpty()) cursor.insertBlock(QTextBlockFormat(), PlainFormat());
     cursor.insertText(line, PlainFormat());
-    SetRole(cursor.block(), role);
+    SetMark(cursor.block(), mark);
     cursor.insertBlock(QTextBlockFormat(), PlainFormat());
     // A block split off another may carry its origin along.
     cursor.block().setUserData(nullptr);

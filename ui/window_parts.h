@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "check/check.h"
+#include "check/marks.h"
 
 namespace kalvora {
 
@@ -85,17 +86,19 @@ TControl* Placed(TControl* control, const char* name, const QRect& geometry) {
 // theirs while its text is unchanged.
 class TLineOrigin : public QTextBlockUserData {
  public:
-  TLineOrigin(TLineRole role, QString text) : Role(role), Text(std::move(text)) {}
-  const TLineRole Role;
+  TLineOrigin(TLineMark mark, QString text) : Mark(mark), Text(std::move(text)) {}
+  const TLineMark Mark;
   const QString Text;
 };
 
-// Who wrote a paragraph: the role it was given while its text is unchanged, struck when all
-// of it is drawn struck through, else the pupil's.
+// Who wrote a paragraph: the mark it was given while its text is unchanged, struck when all
+// of it is drawn struck through, else the pupil's (None); and the role that mark gives it.
+TLineMark MarkOf(const QTextBlock& block);
 TLineRole RoleOf(const QTextBlock& block);
 
-// Gives a paragraph its role (the pupil's takes the role away) and draws it anew.
-void SetRole(QTextBlock block, TLineRole role);
+// Gives a paragraph its mark (None takes it away) and draws it anew. Gestrichen strikes it
+// through, with cursor's document's undo as it is set.
+void SetMark(QTextBlock block, TLineMark mark);
 
 // Draws paragraphs struck through and grey, in one edit of cursor's document. The strike is
 // part of the text's format, so that Ctrl+Z takes it back with the edit it belongs to.
@@ -119,7 +122,7 @@ class TRoleColours : public QSyntaxHighlighter {
 // paragraph follows it, where the caret is left, so that typing starts a new line. The
 // memo's lines do not count that trailing empty paragraph (StepLines). role says who wrote
 // the lines.
-void AppendLines(QPlainTextEdit* memo, const QStringList& lines, TLineRole role = TLineRole::Pupil);
+void AppendLines(QPlainTextEdit* memo, const QStringList& lines, TLineMark mark = TLineMark::None);
 
 // The lines of one paragraph of a memo: a line break typed with Shift+Enter stays inside
 // the paragraph, and still ends a line.
@@ -133,6 +136,9 @@ std::optional<std::pair<int, int>> LineSpan(const QPlainTextEdit* memo, size_t l
 // the caller: the box deletes itself when closed.
 QMessageBox* ShowMessageBox(QWidget* window, QMessageBox::Icon icon, const QString& message,
                             const char* name);
+
+// Asks for a sheet: its code as typed, or a sheet's text file chosen; both "" for cancel.
+std::pair<QString, QString> AskForSheet(QWidget* window);
 
 // Moves a shown box so that it covers nothing of keep (screen coordinates): below it, above
 // it, or beside the window, whichever fits on the screen first.

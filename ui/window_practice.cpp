@@ -37,7 +37,7 @@ void TForm1::bAufgabeClick() {
   for (size_t i = 0; i < task.TaskLine; ++i)
     before << QString::fromStdString(task.Lines[i]);
   if (!before.isEmpty()) AppendLines(mTerme, before);
-  AppendLines(mTerme, {QString::fromStdString(task.Task)}, TLineRole::Task);
+  AppendLines(mTerme, {QString::fromStdString(task.Task)}, TLineMark::Aufgabe);
   SetStepEnabled(true);
   FocusSteps();
 }
@@ -144,7 +144,7 @@ size_t TForm1::WriteHintLine(const THintAnswer& answer) {
   // The rest of a paragraph broken with Shift+Enter stays a line of its own below.
   if (!cursor.atBlockEnd()) cursor.insertBlock();
   QTextBlock block = document->findBlockByNumber(written);
-  SetRole(block, TLineRole::Shown);
+  SetMark(block, TLineMark::Tipp);
   // The caret on a fresh line below it: an empty one that is there, or a new one.
   QTextBlock below = block.next();
   if (!below.isValid() || !below.text().isEmpty()) {

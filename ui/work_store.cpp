@@ -110,6 +110,7 @@ TKeptWork TWorkStore::Load(QString& problem) {
       work.Caret = static_cast<int>(parts.Caret);
       work.Level = parts.Level;
       work.Name = QString::fromStdString(parts.Name);
+      work.Sheet = QString::fromStdString(parts.Sheet);
       return work;
     }
   }
@@ -153,6 +154,7 @@ bool TWorkStore::Save(const TKeptWork& work, QString& error) {
   parts.Caret = work.Caret;
   parts.Level = work.Level;
   parts.Name = work.Name.toStdString();
+  parts.Sheet = work.Sheet.toStdString();
   const std::string bytes = WorkFileBytes(parts);
   if (const int failure =
           WriteWholeFile(QFile::encodeName(WorkFile()).toStdString(), bytes, options);

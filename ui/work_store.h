@@ -39,7 +39,8 @@ struct TKeptWork {
   QByteArray Roles;
   int Caret = 0;  // the caret's position in Text
   TLevelState Level;
-  QString Name;  // the learner's name, asked at the first "Speichern unter…"
+  QString Name;   // the learner's name, asked at the first "Speichern unter…"
+  QString Sheet;  // the code of the sheet the work comes from, "" when none
 };
 
 class TWorkStore {

@@ -148,12 +148,16 @@ std::string Progress(const std::string& record, const std::string& days) {
   return Dump(out);
 }
 
-std::string SavedText(const std::string& name, const std::string& date, const std::string& text) {
-  return SavedTextFile(name, date, text);
+// The saved text file of the display's text with a role letter per line.
+std::string SavedText(const std::string& name, const std::string& date, const std::string& text,
+                      const std::string& roles) {
+  return SavedTextFile(name, date, {text, roles, ""});
 }
 
+// What a text file puts into the display: its text and a role letter per line.
 std::string Opened(const std::string& file) {
-  return OpenedText(file);
+  const TSavedDisplay opened = OpenedText(file);
+  return Dump({{"text", opened.Text}, {"roles", opened.Roles}});
 }
 
 // The text of the sheet with the number seed, as `kalvora-term sheet` writes it.

@@ -20,8 +20,8 @@
 
   let core = null;
   let tutor = null;
-  // Who wrote each line of the display: 'p' the pupil, 't' the task of "Aufgabe", 's' the
-  // program, 'x' a wrong line struck by Tipp's last stage. A line keeps its role while its
+  // Who wrote each line of the display: 'p' the pupil, 't' the task of "Aufgabe", 's' and
+  // 'h' the program (Rechenschritt, Tipp), 'x' a wrong line struck by Tipp's last stage. A line keeps its role while its
   // text is unchanged, as on the desktop.
   let lines = [''];
   let roles = ['p'];
@@ -100,7 +100,7 @@
       const fragment = document.createDocumentFragment();
       lines.forEach((line, i) => {
         const div = document.createElement('div');
-        div.className = { t: 'task', s: 'shown', x: 'struck', p: 'pupil' }[roles[i]] || 'pupil';
+        div.className = { t: 'task', s: 'shown', h: 'shown', x: 'struck', p: 'pupil' }[roles[i]] || 'pupil';
         if (marks && marks.line === i) {
           let at = 0;
           for (const [first, end] of marks.ranges) {
@@ -263,7 +263,7 @@
         for (const i of hint.strike) struck[i] = 'x';
         line = hint.writeAfter;
         const newLines = lines.slice(0, line + 1).concat([hint.next]);
-        const newRoles = struck.slice(0, line + 1).concat(['s']);
+        const newRoles = struck.slice(0, line + 1).concat(['h']);
         const rest = lines.slice(line + 1);
         const restRoles = struck.slice(line + 1);
         // The caret on a fresh line below it: an empty one that is there, or a new one.
@@ -310,7 +310,8 @@
     }
     const now = new Date();
     const date = `${pad(now.getDate())}.${pad(now.getMonth() + 1)}.${now.getFullYear()}`;
-    download('kalvora.txt', core.savedTextFile(name, date, steps.value));
+    syncRoles();
+    download('kalvora.txt', core.savedTextFile(name, date, steps.value, roles.join('')));
     keep();
   }
 
@@ -320,10 +321,10 @@
     if (!file) return;
     if (steps.value.trim() !== '' &&
         !window.confirm('Im Anzeigefeld steht schon etwas. Soll es durch die Datei ersetzt werden?')) return;
-    const text = core.openedText(new Uint8Array(await file.arrayBuffer()));
-    const newLines = text.split('\n');
+    const opened = JSON.parse(core.openedText(new Uint8Array(await file.arrayBuffer())));
+    const newLines = opened.text.split('\n');
     marks = null;
-    setDisplay(newLines, newLines.map(() => 'p'), newLines.length - 1, true);
+    setDisplay(newLines, newLines.map((_, i) => opened.roles[i] || 'p'), newLines.length - 1, true);
     steps.focus();
   }
 

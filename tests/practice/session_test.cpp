@@ -336,17 +336,19 @@ TEST(NameLine, TheNameRunsToTheLastComma) {
 }
 
 TEST(SavedTextFile, ReadsBackTheDisplayWithoutItsNameLine) {
-  const std::string file = SavedTextFile("M\xC3\xBCller, Anna", "15.12.2026", "1+2*3\n1+6\n");
+  const std::string file =
+      SavedTextFile("M\xC3\xBCller, Anna", "15.12.2026", {"1+2*3\n1+6\n", "", ""});
   EXPECT_EQ(file, "# Kalvora: M\xC3\xBCller, Anna, 15.12.2026\n1+2*3\n1+6\n");
   EXPECT_EQ(ReadNameLine(file.substr(0, file.find('\n')))->Name, "M\xC3\xBCller, Anna");
-  EXPECT_EQ(OpenedText(file), "1+2*3\n1+6\n");
+  EXPECT_EQ(OpenedText(file).Text, "1+2*3\n1+6\n");
+  EXPECT_EQ(OpenedText(file).Roles, "");
   struct TCase {
     const char* Name;
     std::string File;
     std::string Text;
   };
   const TCase cases[] = {
-      {"no line break at the end", SavedTextFile("Ana", "1.2.2026", "1+2"), "1+2"},
+      {"no line break at the end", SavedTextFile("Ana", "1.2.2026", {"1+2", "", ""}), "1+2"},
       {"only the name line", "# Kalvora: Ana, 01.02.2026\n", ""},
       {"no name line", "1+2\n# Kalvora: Ana, 1.2.2026\n", "1+2\n# Kalvora: Ana, 1.2.2026\n"},
       {"a name line written by hand", "#Kalvora:Ana\n1+2", "1+2"},
@@ -360,7 +362,35 @@ TEST(SavedTextFile, ReadsBackTheDisplayWithoutItsNameLine) {
       {"empty", "", ""},
   };
   for (const TCase& c : cases)
-    EXPECT_EQ(OpenedText(c.File), c.Text) << c.Name;
+    EXPECT_EQ(OpenedText(c.File).Text, c.Text) << c.Name;
+}
+
+TEST(SavedTextFile, MarksWhoWroteEachLineAndTheSheet) {
+  // A sheet's task worked with a step, Tipp's line below a struck one, and the pupil's lines.
+  TSavedDisplay display;
+  display.Text = "# 1.\n3+4\xC2\xB7" "5\n3+20\n\n# 2.\n9-2-3\n9-1\n7-3\n4\n";
+  display.Roles = "ptsppppxh";
+  display.Sheet = "2-12-4711";
+  const std::string file = SavedTextFile("Ana", "1.2.2026", display);
+  EXPECT_EQ(file,
+            "# Kalvora: Ana, 1.2.2026\n"
+            "# Blatt: 2-12-4711\n"
+            "# 1.\n"
+            "3+4\xC2\xB7" "5  # Aufgabe\n"
+            "3+20  # Rechenschritt\n"
+            "\n"
+            "# 2.\n"
+            "9-2-3\n"
+            "9-1\n"
+            "7-3  # gestrichen\n"
+            "4  # Tipp\n");
+  const TSavedDisplay back = OpenedText(file);
+  EXPECT_EQ(back.Text, display.Text);
+  EXPECT_EQ(back.Sheet, display.Sheet);
+  EXPECT_EQ(back.Roles, display.Roles);
+  // Marks on lines that carry none when read: an empty line, a comment.
+  EXPECT_EQ(SavedTextFile("Ana", "1.2.2026", {"\n# x\n", "ss", ""}),
+            "# Kalvora: Ana, 1.2.2026\n\n# x\n");
 }
 
 }  // namespace
