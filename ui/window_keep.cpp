@@ -147,7 +147,9 @@ void TForm1::RestoreClearedRoles() {
     return;
   for (const auto& [number, role] : ClearedRoles) {
     QTextBlock block = document->findBlockByNumber(number);
-    if (block.isValid() && RoleOf(block) == TLineRole::Pupil) SetRole(block, role);
+    // The undo put the text's formats back; only the roles were lost.
+    if (block.isValid() && RoleOf(block) == TLineRole::Pupil)
+      block.setUserData(new TLineOrigin(role, block.text()));
   }
 }
 

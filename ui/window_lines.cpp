@@ -26,7 +26,10 @@ TLineRole RoleOf(const QTextBlock& block) {
 
 void SetRole(QTextBlock block, TLineRole role) {
   block.setUserData(role == TLineRole::Pupil ? nullptr : new TLineOrigin(role, block.text()));
-  if (auto* colours = block.document()->findChild<TRoleColours*>()) colours->rehighlightBlock(block);
+  if (role != TLineRole::Shown || block.length() <= 1) return;
+  QTextCursor cursor(block);
+  cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+  cursor.mergeCharFormat(ProgramFormat());
 }
 
 void Strike(QTextCursor& cursor, const QTextBlock& block) {
@@ -43,9 +46,14 @@ QTextCharFormat PlainFormat() {
   return {};
 }
 
-void TRoleColours::highlightBlock(const QString& text) {
-  if (RoleOf(currentBlock()) == TLineRole::Shown)
-    setFormat(0, static_cast<int>(text.size()), kProgramColour);
+QTextCharFormat ProgramFormat() {
+  QTextCharFormat format;
+  format.setForeground(kProgramColour);
+  return format;
+}
+
+QTextCharFormat FormatOf(TLineRole role) {
+  return role == TLineRole::Shown ? ProgramFormat() : PlainFormat();
 }
 
 // Appends lines the way a memo's line list does, each line ending with a line break: a line
@@ -61,8 +69,8 @@ void AppendLines(QPlainTextEdit* memo, const QStringList& lines, TLineRole role)
   cursor.beginEditBlock();
   for (const QString& line : lines) {
     if (!cursor.block().text().isEmpty()) cursor.insertBlock(QTextBlockFormat(), PlainFormat());
-    cursor.insertText(line, PlainFormat());
-    SetRole(cursor.block(), role);
+    cursor.insertText(line, FormatOf(role));
+    cursor.block().setUserData(role == TLineRole::Pupil ? nullptr : new TLineOrigin(role, line));
     cursor.insertBlock(QTextBlockFormat(), PlainFormat());
     // A block split off another may carry its origin along.
     cursor.block().setUserData(nullptr);
