@@ -228,10 +228,12 @@ void TForm1::BuildStepDisplay(const TFonts& fonts) {
   mTerme->setTabChangesFocus(true);
   connect(mTerme->document(), &QTextDocument::contentsChange, mTerme,
           [this](int from, int, int added) { WrapByLongestLine(mTerme, from, added); });
-  new TRoleColours(mTerme->document());
-  // What the pupil types is never struck, not even at the end of a struck line.
+  // What the pupil types is never struck or in the program's colour, not even at the end of
+  // such a line.
   connect(mTerme, &QPlainTextEdit::cursorPositionChanged, mTerme, [this] {
-    if (!mTerme->textCursor().hasSelection() && mTerme->currentCharFormat().fontStrikeOut())
+    if (mTerme->textCursor().hasSelection()) return;
+    const QTextCharFormat format = mTerme->currentCharFormat();
+    if (format.fontStrikeOut() || format.hasProperty(QTextFormat::ForegroundBrush))
       mTerme->setCurrentCharFormat(PlainFormat());
   });
   Describe(mTerme, QStringLiteral("Rechenschritte"), QStringLiteral("Anzeige der Rechenschritte"));

@@ -168,8 +168,9 @@ void TForm1::RestoreClearedRoles() {
     return;
   for (const auto& [number, mark] : ClearedRoles) {
     QTextBlock block = document->findBlockByNumber(number);
+    // The undo put the text's formats back (the strikes too); only the marks were lost.
     if (block.isValid() && MarkOf(block) == TLineMark::None && mark != TLineMark::Gestrichen)
-      SetMark(block, mark);
+      block.setUserData(new TLineOrigin(mark, block.text()));
   }
 }
 

@@ -30,13 +30,15 @@ TLineRole RoleOf(const QTextBlock& block) {
 }
 
 void SetMark(QTextBlock block, TLineMark mark) {
+  QTextCursor cursor(block);
   if (mark == TLineMark::Gestrichen) {
-    QTextCursor cursor(block);
     Strike(cursor, block);
     return;
   }
   block.setUserData(mark == TLineMark::None ? nullptr : new TLineOrigin(mark, block.text()));
-  if (auto* colours = block.document()->findChild<TRoleColours*>()) colours->rehighlightBlock(block);
+  if (RoleOfMark(mark) != TLineRole::Shown || block.length() <= 1) return;
+  cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+  cursor.mergeCharFormat(ProgramFormat());
 }
 
 void Strike(QTextCursor& cursor, const QTextBlock& block) {
@@ -53,9 +55,14 @@ QTextCharFormat PlainFormat() {
   return {};
 }
 
-void TRoleColours::highlightBlock(const QString& text) {
-  if (RoleOf(currentBlock()) == TLineRole::Shown)
-    setFormat(0, static_cast<int>(text.size()), kProgramColour);
+QTextCharFormat ProgramFormat() {
+  QTextCharFormat format;
+  format.setForeground(kProgramColour);
+  return format;
+}
+
+QTextCharFormat FormatOf(TLineMark mark) {
+  return RoleOfMark(mark) == TLineRole::Shown ? ProgramFormat() : PlainFormat();
 }
 
 // Appends lines the way a memo's line list does, each line ending with a line break: a line
@@ -71,8 +78,8 @@ void AppendLines(QPlainTextEdit* memo, const QStringList& lines, TLineMark mark)
   cursor.beginEditBlock();
   for (const QString& line : lines) {
     if (!cursor.block().text().isEmpty()) cursor.insertBlock(QTextBlockFormat(), PlainFormat());
-    cursor.insertText(line, PlainFormat());
-    SetMark(cursor.block(), mark);
+    cursor.insertText(line, FormatOf(mark));
+    cursor.block().setUserData(mark == TLineMark::None ? nullptr : new TLineOrigin(mark, line));
     cursor.insertBlock(QTextBlockFormat(), PlainFormat());
     // A block split off another may carry its origin along.
     cursor.block().setUserData(nullptr);

@@ -10,7 +10,6 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
-#include <QSyntaxHighlighter>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextBlock>
@@ -96,25 +95,22 @@ class TLineOrigin : public QTextBlockUserData {
 TLineMark MarkOf(const QTextBlock& block);
 TLineRole RoleOf(const QTextBlock& block);
 
-// Gives a paragraph its mark (None takes it away) and draws it anew. Gestrichen strikes it
-// through, with cursor's document's undo as it is set.
+// Gives a paragraph its mark (None takes it away): the program's lines are coloured,
+// Gestrichen struck through, in the document's undo as it is set.
 void SetMark(QTextBlock block, TLineMark mark);
 
 // Draws paragraphs struck through and grey, in one edit of cursor's document. The strike is
 // part of the text's format, so that Ctrl+Z takes it back with the edit it belongs to.
 void Strike(QTextCursor& cursor, const QTextBlock& block);
 
-// The format of text the program or the pupil writes: never struck, whatever stands beside it.
+// The format of text the pupil writes and of the tasks: never struck or coloured, whatever
+// stands beside it.
 QTextCharFormat PlainFormat();
-
-// Draws the program's lines in their own colour; the pupil's stay as the display's text is.
-class TRoleColours : public QSyntaxHighlighter {
- public:
-  explicit TRoleColours(QTextDocument* document) : QSyntaxHighlighter(document) {}
-
- protected:
-  void highlightBlock(const QString& text) override;
-};
+// The format of the program's lines ("&Rechenschritt", "&Tipp"): their own colour, the same
+// font. Part of the text, so that it costs a long line no second layout.
+QTextCharFormat ProgramFormat();
+// The format of text inserted with role.
+QTextCharFormat FormatOf(TLineMark mark);
 
 // Appends lines the way a memo's line list does, each line ending with a line break: a line
 // goes into the empty last paragraph (an empty memo, or the fresh line after the last

@@ -139,12 +139,12 @@ size_t TForm1::WriteHintLine(const THintAnswer& answer) {
     Strike(cursor, block);
   cursor.setPosition(span->second);
   cursor.insertBlock(QTextBlockFormat(), PlainFormat());
-  cursor.insertText(next, PlainFormat());
+  cursor.insertText(next, ProgramFormat());
   const int written = cursor.blockNumber();
   // The rest of a paragraph broken with Shift+Enter stays a line of its own below.
   if (!cursor.atBlockEnd()) cursor.insertBlock();
   QTextBlock block = document->findBlockByNumber(written);
-  SetMark(block, TLineMark::Tipp);
+  block.setUserData(new TLineOrigin(TLineMark::Tipp, block.text()));
   // The caret on a fresh line below it: an empty one that is there, or a new one.
   QTextBlock below = block.next();
   if (!below.isValid() || !below.text().isEmpty()) {

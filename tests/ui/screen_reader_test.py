@@ -205,8 +205,8 @@ def main():
             keys("Return")
             until(lambda: top_window(app, "alert") is None, "the message box is gone")
             until(lambda: "focused" in states(steps), "the focus is back in the step display")
-        until(lambda: lines_of(steps)[-4:] == ["6+7*9+10", "6+63+10", "", "13*9+10"],
-              "the next line is read below the last right one")
+        until(lambda: lines_of(steps)[-3:] == ["6+7*9+10", "13*9+10", "6+63+10"],
+              "the next line is read below the struck wrong one")
 
         # "Ende" pressed as a screen reader presses it: through the button's action.
         ende = find(window, "Ende", "push button")

@@ -9,6 +9,9 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -22,6 +25,7 @@
 #include "practice/tasks.h"
 #include "school_notation_cases.h"
 #include "step/plain_window.h"
+#include "teacher/sheet.h"
 #include "ui/main_window.h"
 #include "window_test_support.h"
 #include "worked_blocks.h"
@@ -790,6 +794,78 @@ class TWindowPracticeTest : public QObject {
       Type(form->mTerme, QStringLiteral("0"));
     }
     QCOMPARE(form->mTerme->extraSelections().size(), stay ? 2 : 0);
+  }
+
+  void sheetWorkedSavedAndOpened() {
+    // Alt+B with a code: the sheet's tasks, each under its heading, as tasks; a task worked
+    // with Tipp's last stage moves no level; Strg+S marks who wrote each line and names the
+    // sheet; Öffnen reads the marks back as roles.
+    using kalvora::TLineRole;
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("blatt.txt"));
+    form->Ask.Sheet = [] { return std::pair{QStringLiteral(" 2-3-4711 "), QString()}; };
+    form->Ask.Name = [] { return QStringLiteral("Ana"); };
+    form->Ask.File = [&](bool) { return path; };
+    form->Ask.Replace = [] { return true; };
+    kalvora::TSheetOptions options;
+    options.Level = 2;
+    options.Count = 3;
+    options.Seed = 4711;
+    std::vector<std::string> tasks;
+    for (const std::string& task : kalvora::MakeSheet(options).Tasks)
+      tasks.push_back(kalvora::SchoolText(task));
+    QTest::keyClick(form->eTerm, Qt::Key_B, Qt::AltModifier);
+    QTRY_COMPARE(form->StepLines(),
+                 (std::vector<std::string>{"# 1.", tasks[0], "", "# 2.", tasks[1], "", "# 3.",
+                                           tasks[2]}));
+    QCOMPARE(form->StepRoles()[1], TLineRole::Task);
+    QCOMPARE(form->StepRoles()[4], TLineRole::Task);
+    QCOMPARE(form->mTerme->textCursor().blockNumber(), 2);
+    QCOMPARE(QApplication::focusWidget(), form->mTerme);
+
+    // The first task: a wrong line, Tipp three times, Prüfen.
+    TBox box;
+    Type(form->mTerme, QStringLiteral("1"));
+    for (int press = 0; press < 3; ++press)
+      Hint(box);
+    const std::string next = kalvora::HintAt({tasks[0]}, {TLineRole::Task}, 0, 3, "x", "y").Next;
+    QCOMPARE(form->StepLines()[2], std::string("1"));
+    QCOMPARE(form->StepLines()[3], next);
+    QCOMPARE(form->StepRoles()[2], TLineRole::Struck);
+    QCOMPARE(form->StepRoles()[3], TLineRole::Shown);
+    Check(box);
+    QCOMPARE(box.Icon, QMessageBox::Information);
+    QCOMPARE(form->PracticeLevel(), 1);
+
+    // Saved with its marks and the sheet's code.
+    QTest::keyClick(form->mTerme, Qt::Key_S, Qt::ControlModifier);
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(saved.readAll());
+    const QString date = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    QVERIFY2(text.startsWith(QStringLiteral("# Kalvora: Ana, %1\n# Blatt: 2-3-4711\n# 1.\n%2  # Aufgabe\n"
+                                            "1  # gestrichen\n%3  # Tipp\n")
+                                 .arg(date, Text(tasks[0]), Text(next))),
+             qPrintable(text));
+
+    // Opened again: the same lines, the same roles, the sheet remembered.
+    const std::vector<std::string> lines = form->StepLines();
+    const std::vector<TLineRole> roles = form->StepRoles();
+    form->bMemoLoeschen->click();
+    QTest::keyClick(form->mTerme, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(form->StepLines(), lines);
+    QCOMPARE(form->StepRoles(), roles);
+    QCOMPARE(form->Work().Sheet, QStringLiteral("2-3-4711"));
+  }
+
+  void sheetCodeThatIsNone() {
+    form->Ask.Sheet = [] { return std::pair{QStringLiteral("2-12"), QString()}; };
+    QTest::keyClick(form->eTerm, Qt::Key_B, Qt::AltModifier);
+    QTRY_VERIFY(OpenMessageBox());
+    const QString text = OpenMessageBox()->text();
+    QVERIFY2(text.contains(QStringLiteral("kein Code")), qPrintable(text));
+    QVERIFY(form->StepLines().empty());
   }
 
   void hintsAndTheLevel() {
