@@ -64,40 +64,50 @@ std::string TypedText(std::string_view typed, const std::vector<size_t>& origin,
   return std::string(typed.substr(from, to - from));
 }
 
-std::string TypedSpan(std::string_view typed, const TNormalisedLine& normalised,
-                      std::string_view working, TSpan span) {
-  const std::string_view text = normalised.Text;
-  if (span.First < 1 || span.Last < span.First || static_cast<size_t>(span.Last) > working.size()) {
-    return std::string(working);
-  }
-  const auto first = static_cast<size_t>(span.First) - 1;
-  const auto last = static_cast<size_t>(span.Last) - 1;
+TTypedSpans::TTypedSpans(std::string_view typed, const TNormalisedLine& normalised,
+                         std::string_view working)
+    : Typed(typed), Normalised(normalised), Working(working) {
   // Walks both texts side by side: a bracket only the working term has was put in, one only
   // the line has was taken out.
-  std::optional<size_t> from;
-  std::optional<size_t> to;
+  const std::string_view text = normalised.Text;
+  InLine.assign(working.size(), std::string_view::npos);
   size_t j = 0;
-  for (size_t i = 0; i <= last && i < working.size();) {
+  size_t i = 0;
+  while (i < working.size()) {
     if (j < text.size() && working[i] == text[j]) {
-      if (i >= first) {
-        if (!from) from = j;
-        to = j;
-      }
-      ++i;
-      ++j;
+      InLine[i++] = j++;
     } else if (IsBracket(working[i])) {
       ++i;
     } else if (j < text.size() && IsBracket(text[j])) {
       ++j;
     } else {
-      return std::string(working.substr(first, last - first + 1));
+      break;
     }
   }
-  if (!from) return std::string(working.substr(first, last - first + 1));
+  Broken = i;
+}
+
+std::string TTypedSpans::operator()(TSpan span) const {
+  if (span.First < 1 || span.Last < span.First || static_cast<size_t>(span.Last) > Working.size()) {
+    return std::string(Working);
+  }
+  const auto first = static_cast<size_t>(span.First) - 1;
+  const auto last = static_cast<size_t>(span.Last) - 1;
+  const std::string fallback(Working.substr(first, last - first + 1));
+  if (last >= Broken) return fallback;
+  size_t from = std::string_view::npos;
+  size_t to = std::string_view::npos;
+  for (size_t i = first; i <= last; ++i) {
+    if (InLine[i] == std::string_view::npos) continue;
+    if (from == std::string_view::npos) from = InLine[i];
+    to = InLine[i];
+  }
+  if (from == std::string_view::npos) return fallback;
   // Brackets the working term took from around a number may leave the quote one short on
   // either side: «-((5))» would read «-((5)».
-  size_t begin = *from;
-  size_t end = *to + 1;
+  const std::string_view text = Normalised.Text;
+  size_t begin = from;
+  size_t end = to + 1;
   int64_t open = 0;
   for (size_t k = begin; k < end; ++k)
     open += text[k] == '(' ? 1 : text[k] == ')' ? -1 : 0;
@@ -110,7 +120,12 @@ std::string TypedSpan(std::string_view typed, const TNormalisedLine& normalised,
     --end;
   for (; open > 0 && end > begin && text[begin] == '('; --open)
     ++begin;
-  return TypedText(typed, normalised.Origin, begin, end);
+  return TypedText(Typed, Normalised.Origin, begin, end);
+}
+
+std::string TypedSpan(std::string_view typed, const TNormalisedLine& normalised,
+                      std::string_view working, TSpan span) {
+  return TTypedSpans(typed, normalised, working)(span);
 }
 
 bool IsRemark(std::string_view line) {

@@ -38,6 +38,23 @@ std::string TypedText(std::string_view typed, const std::vector<size_t>& origin,
 std::string TypedSpan(std::string_view typed, const TNormalisedLine& normalised,
                       std::string_view working, TSpan span);
 
+// The same for many spans of one working term: the two texts are walked side by side once,
+// so that quoting every operation of a long line takes time in its length, not its square.
+class TTypedSpans {
+ public:
+  TTypedSpans(std::string_view typed, const TNormalisedLine& normalised, std::string_view working);
+  std::string operator()(TSpan span) const;
+
+ private:
+  std::string_view Typed;
+  const TNormalisedLine& Normalised;
+  std::string_view Working;
+  // For each byte of the working term, where it stands in the normalised line (npos for a
+  // bracket only the working term has); from Broken on the two texts part.
+  std::vector<size_t> InLine;
+  size_t Broken = 0;
+};
+
 // The two lines the step writes after an uneven division.
 bool IsRemark(std::string_view line);
 

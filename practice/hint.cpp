@@ -54,9 +54,10 @@ void Describe(std::string_view line, const TStepView& view, THint& hint) {
   NormaliseLine(line, normalised);
   hint.Term = normalised.Text;
   const bool asTyped = view.Working == hint.Term;
+  const TTypedSpans typedSpan(line, normalised, view.Working);
   for (size_t i = 0; i < view.Ready.size(); ++i) {
     // As the pupil's line writes it: its signs, without brackets the click put in.
-    hint.Operations.push_back(TypedSpan(line, normalised, view.Working, view.Ready[i].Op.Span));
+    hint.Operations.push_back(typedSpan(view.Ready[i].Op.Span));
     const TEvaluation& value = view.Ready[i].Evaluation;
     if (value.Fault.empty()) hint.Values.push_back(value.Value);
     const TSpan span = view.Ready[i].Op.Span;
@@ -68,7 +69,7 @@ void Describe(std::string_view line, const TStepView& view, THint& hint) {
   hint.Rule = RuleFor(view);
   if (view.FaultAt) {
     hint.Fault =
-        texts::Fault(TypedSpan(line, normalised, view.Working, view.Ready[*view.FaultAt].Op.Span),
+        texts::Fault(typedSpan(view.Ready[*view.FaultAt].Op.Span),
                      view.FaultMessage);
   } else if (!view.Ready.empty()) {
     hint.Next = view.Written;
