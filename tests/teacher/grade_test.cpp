@@ -28,7 +28,7 @@ TEST(Grade, CommentLinesAreThoseWhoseFirstCharacterIsAHash) {
         return true;
       },
       {[&] { blocks.emplace_back(); },
-       [&](const TInputLine& line) { blocks.back().push_back(line.Text); },
+       [&](const TInputLine& line, TLineRole) { blocks.back().push_back(line.Text); },
        [] {},
        {}});
   EXPECT_EQ(blocks, (std::vector<std::vector<std::string>>{{"1+2", "3"}}));
