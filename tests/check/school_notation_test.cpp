@@ -41,6 +41,7 @@ TEST_P(NotationCaseTest, EveryBlockIsRightAsAStream) {
          EXPECT_FALSE(check.FirstWrong);
          results.push_back(check.Finished ? check.Result : "unfinished");
        },
+       {},
        {}});
   EXPECT_EQ(results, c.Results);
 }

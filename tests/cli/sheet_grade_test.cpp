@@ -44,7 +44,8 @@ TEST(CliSheet, TextSheetIsTheSameForTheSameNumberAndHoldsTheTasksOfTask) {
 
   const TTermRun tasks = RunTerm({"task", "--level", "3", "--count", "20", "--seed", "4711"});
   EXPECT_EQ(first.Out,
-            "# Kalvora-Arbeitsblatt: Termvereinfachung – Stufe 3\n# Stufe: 3\n# Nummer: 4711\n" +
+            "# Kalvora-Arbeitsblatt: Termvereinfachung – Stufe 3\n# Stufe: 3\n# Nummer: 4711\n"
+            "# Blatt: 3-20-4711\n" +
                 tasks.Out);
 
   const TScratchDir dir;
@@ -140,36 +141,36 @@ class CliGrade : public ::testing::Test {
 };
 
 constexpr const char* kClassRows =
-    "pupil,number,task,status,wrong_line,wrong_text,reason,detail\n"
-    "\"Anna Müller, 4b\",1,5+3*4,right,,,,\n"
-    "\"Anna Müller, 4b\",2,2*(3+4),right,,,,\n"
-    "\"Anna Müller, 4b\",3,20-12/4,right,,,,\n"
-    "\"Anna Müller, 4b\",4,6*7-2,right,,,,\n"
-    "ben.txt,1,5+3*4,right,,,,\n"
-    "ben.txt,2,2*(3+4),wrong,2,2*8,value,3+4\n"
-    "ben.txt,3,20-12/4,right,,,,\n"
-    "ben.txt,4,6*7-2,right,,,,\n"
-    "Cem,1,5+3*4,unfinished,,,,\n"
-    "Cem,2,2*(3+4),right,,,,\n"
-    "Cem,3,20-12/4,right,,,,\n"
-    "Cem,4,6*7-2,right,,,,\n"
-    "Dana,1,5+3*4,right,,,,\n"
-    "Dana,2,2*(3+4),right,,,,\n"
-    "Dana,3,20-12/4,missing,,,,\n"
-    "Dana,4,6*7-2,right,,,,\n"
-    "Dana,,7+1,not-on-sheet,,,,\n"
-    "Emil,1,5+3*4,right,,,,\n"
-    "Emil,2,2*(3+4),right,,,,\n"
-    "Emil,3,20-12/4,right,,,,\n"
-    "Emil,4,6*7-2,right,,,,\n"
-    "Fritz Müller,1,5+3*4,right,,,,\n"
-    "Fritz Müller,2,2*(3+4),missing,,,,\n"
-    "Fritz Müller,3,20-12/4,missing,,,,\n"
-    "Fritz Müller,4,6*7-2,missing,,,,\n"
-    "gina.txt,1,5+3*4,missing,,,,\n"
-    "gina.txt,2,2*(3+4),missing,,,,\n"
-    "gina.txt,3,20-12/4,missing,,,,\n"
-    "gina.txt,4,6*7-2,missing,,,,\n";
+    "pupil,sheet,number,task,status,help,wrong_line,wrong_text,reason,detail\n"
+    "\"Anna Müller, 4b\",,1,5+3*4,right,0,,,,\n"
+    "\"Anna Müller, 4b\",,2,2*(3+4),right,0,,,,\n"
+    "\"Anna Müller, 4b\",,3,20-12/4,right,0,,,,\n"
+    "\"Anna Müller, 4b\",,4,6*7-2,right,0,,,,\n"
+    "ben.txt,,1,5+3*4,right,0,,,,\n"
+    "ben.txt,,2,2*(3+4),wrong,0,2,2*8,value,3+4\n"
+    "ben.txt,,3,20-12/4,right,0,,,,\n"
+    "ben.txt,,4,6*7-2,right,0,,,,\n"
+    "Cem,,1,5+3*4,unfinished,0,,,,\n"
+    "Cem,,2,2*(3+4),right,0,,,,\n"
+    "Cem,,3,20-12/4,right,0,,,,\n"
+    "Cem,,4,6*7-2,right,0,,,,\n"
+    "Dana,,1,5+3*4,right,0,,,,\n"
+    "Dana,,2,2*(3+4),right,0,,,,\n"
+    "Dana,,3,20-12/4,missing,0,,,,\n"
+    "Dana,,4,6*7-2,right,0,,,,\n"
+    "Dana,,,7+1,not-on-sheet,0,,,,\n"
+    "Emil,,1,5+3*4,right,0,,,,\n"
+    "Emil,,2,2*(3+4),right,0,,,,\n"
+    "Emil,,3,20-12/4,right,0,,,,\n"
+    "Emil,,4,6*7-2,right,0,,,,\n"
+    "Fritz Müller,,1,5+3*4,right,0,,,,\n"
+    "Fritz Müller,,2,2*(3+4),missing,0,,,,\n"
+    "Fritz Müller,,3,20-12/4,missing,0,,,,\n"
+    "Fritz Müller,,4,6*7-2,missing,0,,,,\n"
+    "gina.txt,,1,5+3*4,missing,0,,,,\n"
+    "gina.txt,,2,2*(3+4),missing,0,,,,\n"
+    "gina.txt,,3,20-12/4,missing,0,,,,\n"
+    "gina.txt,,4,6*7-2,missing,0,,,,\n";
 
 TEST_F(CliGrade, GivesARowPerTaskAndPupil) {
   const TTermRun r = RunTerm(Args({}));
@@ -182,14 +183,14 @@ TEST_F(CliGrade, SummaryCountsEachPupilAndTheClassMistakes) {
   const TTermRun r = RunTerm(Args({"--summary"}));
   EXPECT_EQ(r.Status, 0) << r.Err;
   EXPECT_EQ(r.Out, std::string(kClassRows) +
-                       "\npupil,right,wrong,unfinished,missing,not-on-sheet\n"
-                       "\"Anna Müller, 4b\",4,0,0,0,0\n"
-                       "ben.txt,3,1,0,0,0\n"
-                       "Cem,3,0,1,0,0\n"
-                       "Dana,3,0,0,1,1\n"
-                       "Emil,4,0,0,0,0\n"
-                       "Fritz Müller,1,0,0,3,0\n"
-                       "gina.txt,0,0,0,4,0\n"
+                       "\npupil,sheet,right,wrong,unfinished,missing,not-on-sheet,shown,help\n"
+                       "\"Anna Müller, 4b\",,4,0,0,0,0,0,0\n"
+                       "ben.txt,,3,1,0,0,0,0,0\n"
+                       "Cem,,3,0,1,0,0,0,0\n"
+                       "Dana,,3,0,0,1,1,0,0\n"
+                       "Emil,,4,0,0,0,0,0,0\n"
+                       "Fritz Müller,,1,0,0,3,0,0,0\n"
+                       "gina.txt,,0,0,0,4,0,0,0\n"
                        "\nmistake,count\n"
                        "value,1\n");
 }
@@ -203,10 +204,12 @@ TEST_F(CliGrade, JsonGivesOneObjectPerPupil) {
   EXPECT_EQ(ben["pupil"], "ben.txt");
   EXPECT_EQ(ben["file"], Files[1]);
   EXPECT_EQ(ben["counts"],
-            json::parse(R"({"right":3,"wrong":1,"unfinished":0,"missing":0,"not-on-sheet":0})"));
-  const json wrong = {{"number", 2},     {"task", "2*(3+4)"},   {"status", "wrong"},
-                      {"wrong_line", 2}, {"wrong_text", "2*8"}, {"reason", "value"},
-                      {"detail", "3+4"}};
+            json::parse(
+                R"({"right":3,"wrong":1,"unfinished":0,"missing":0,"not-on-sheet":0,"shown":0})"));
+  EXPECT_EQ(ben["sheet"], nullptr);
+  const json wrong = {{"number", 2},       {"task", "2*(3+4)"}, {"status", "wrong"},
+                      {"help", 0},         {"wrong_line", 2},   {"wrong_text", "2*8"},
+                      {"reason", "value"}, {"detail", "3+4"}};
   EXPECT_EQ(ben["tasks"][1], wrong);
   const json dana = json::parse(lines[3]);
   EXPECT_EQ(dana["tasks"][4]["number"], nullptr);
@@ -251,9 +254,9 @@ TEST(CliGradeSheet, APupilWhoCopiesTheKeyOfAGeneratedSheetIsRightThroughout) {
   const std::vector<std::string> rows = Lines(r.Out);
   ASSERT_EQ(rows.size(), 21u);
   for (size_t i = 1; i < rows.size(); ++i)
-    EXPECT_EQ(rows[i].rfind("key.txt," + std::to_string(i) + ","), 0u) << rows[i];
+    EXPECT_EQ(rows[i].rfind("key.txt,3-20-8," + std::to_string(i) + ","), 0u) << rows[i];
   for (size_t i = 1; i < rows.size(); ++i)
-    EXPECT_NE(rows[i].find(",right,,,,"), std::string::npos) << rows[i];
+    EXPECT_NE(rows[i].find(",right,0,,,,"), std::string::npos) << rows[i];
 }
 
 TEST(CliCheck, CommentLinesAreDroppedBeforeBlocksAreFound) {
