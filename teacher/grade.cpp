@@ -287,7 +287,6 @@ TPupilGrade TGrader::Grade(TLineReader& reader, const std::string& fileName, boo
     answers[index].push_back(std::move(row));
   }
 
-  size_t rows = strays.size();
   for (size_t index = 0; index < tasks.size(); ++index) {
     if (answers[index].empty()) {
       TGradeRow& missing = answers[index].emplace_back();
@@ -295,9 +294,8 @@ TPupilGrade TGrader::Grade(TLineReader& reader, const std::string& fileName, boo
       missing.Task = tasks[index];
       missing.Status = TGradeStatus::Missing;
     }
-    rows += answers[index].size();
   }
-  grade.Rows.reserve(rows);
+  // Each row leaves its queue as it joins the result: the rows are never in memory twice.
   const auto moveOn = [&grade](std::deque<TGradeRow>& queue) {
     for (; !queue.empty(); queue.pop_front())
       grade.Rows.push_back(std::move(queue.front()));

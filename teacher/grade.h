@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstddef>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -91,8 +92,9 @@ struct TPupilGrade {
   // Text when the file was graded; otherwise why it is no text, and it has no rows at all.
   TNotText NotText = TNotText::Text;
   // The sheet's tasks in their order (a task done twice has a row for each block), then
-  // the blocks whose task is not on the sheet in the order of the file.
-  std::vector<TGradeRow> Rows;
+  // the blocks whose task is not on the sheet in the order of the file. A queue, which grows
+  // without moving its rows: a file of many small blocks has millions.
+  std::deque<TGradeRow> Rows;
   std::array<size_t, kGradeStatuses> Counts{};  // rows per status
   std::map<std::string, size_t> Mistakes;       // wrong rows per reason
   size_t Help = 0;                              // the help of all rows
