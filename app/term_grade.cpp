@@ -190,7 +190,8 @@ TTermCommand AddGradeCommand(CLI::App& app) {
   grade->add_flag("--summary", args->Summary,
                   "Then the counts per pupil and the mistakes of the class");
   grade->add_flag("--json", args->Json, "One JSON object per pupil instead of CSV");
-  grade->add_option("FILE", args->Files, "A pupil's saved work: blocks as for check")->required();
+  grade->add_option("FILE", args->Files, "A pupil's saved work: blocks and marks as for check -")
+      ->required();
   return {grade, [args] { return RunGrade(*args); }};
 }
 

@@ -29,6 +29,11 @@ void ForEachBlock(const TNextLine& next, const TBlockHandlers& handlers) {
         if (marked.Mark != TLineMark::None) {
           line.Text.resize(marked.Text.size());
           line.Length = line.Text.size();
+          // A heading that carries a mark is still a heading.
+          if (IsSkippedLine(line.Text)) {
+            if (handlers.Skip) handlers.Skip(line);
+            continue;
+          }
         }
       }
       if (role == TLineRole::Task && inBlock) {
