@@ -41,23 +41,23 @@ int CheckBlocks(const TNextLine& next) {
   size_t number = 0;
   ForEachBlock(
       next, {[&] {
-        checker.StartBlock("x", "y");
-        number = 0;
-        std::cout << "{\"verdicts\":[";
-      },
-      [&](const TInputLine& line) {
-        const TLineVerdict& verdict = checker.NextLine(line.Text, line.Length);
-        if (number > 0) std::cout << ',';
-        std::cout << VerdictJson(verdict, ++number).dump();
-      },
-      [&] {
-        const TBlockCheck check = checker.EndBlock();
-        std::cout << "],\"finished\":" << Json(check.Finished).dump()
-                  << ",\"result\":" << (check.Finished ? Json(check.Result) : Json(nullptr)).dump()
-                  << "}\n";
-        if (check.FirstWrong) status = kExitFailed;
-      },
-      {}});
+               checker.StartBlock("x", "y");
+               number = 0;
+               std::cout << "{\"verdicts\":[";
+             },
+             [&](const TInputLine& line, TLineRole role) {
+               const TLineVerdict& verdict = checker.NextLine(line.Text, line.Length, role);
+               if (number > 0) std::cout << ',';
+               std::cout << VerdictJson(verdict, ++number).dump();
+             },
+             [&] {
+               const TBlockCheck check = checker.EndBlock();
+               std::cout << "],\"finished\":" << Json(check.Finished).dump() << ",\"result\":"
+                         << (check.Finished ? Json(check.Result) : Json(nullptr)).dump() << "}\n";
+               if (check.FirstWrong) status = kExitFailed;
+             },
+             {},
+             [&] { return checker.FinishedTask(); }});
   std::cout.flush();
   return status;
 }

@@ -41,12 +41,15 @@ Json HintJson(const THint& hint) {
 int HintBlocks(const TNextLine& next, int stage) {
   TStepChecker checker;
   ForEachBlock(next, {[&] { checker.StartBlock("x", "y"); },
-                      [&](const TInputLine& line) { checker.NextLine(line.Text, line.Length); },
+                      [&](const TInputLine& line, TLineRole role) {
+                        checker.NextLine(line.Text, line.Length, role);
+                      },
                       [&] {
                         const TBlockCheck check = checker.EndBlock();
                         std::cout << HintJson(HintOf(checker, check, stage)).dump() << '\n';
                       },
-                      {}});
+                      {},
+                      [&] { return checker.FinishedTask(); }});
   std::cout.flush();
   return kExitOk;
 }
@@ -66,10 +69,9 @@ TTermCommand AddHintCommand(CLI::App& app) {
                    "standard input")
       ->required();
   return {hint, [args] {
-            return OnBlocks(args->Lines,
-                            [stage = args->Stage](const TNextLine& next) {
-                              return HintBlocks(next, stage);
-                            });
+            return OnBlocks(args->Lines, [stage = args->Stage](const TNextLine& next) {
+              return HintBlocks(next, stage);
+            });
           }};
 }
 

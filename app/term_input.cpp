@@ -61,14 +61,18 @@ bool KnownUtf8(TInputFile& file) {
   return reader.AllUtf8();
 }
 
-std::vector<std::string> ReadTextLines(TInputFile& file) {
+std::vector<std::string> ReadTextLines(TInputFile& file, TNotText* notText) {
   const bool latin1 = !KnownUtf8(file);
   TLineReader reader(file.Source());
   std::vector<std::string> lines;
   TInputLine line;
-  while (reader.Next(line)) {
+  while ((!notText || reader.NotText() == TNotText::Text) && reader.Next(line)) {
     std::string text = latin1 ? Latin1ToUtf8(line.Text) : AsUtf8(line.Text);
     lines.push_back(line.TooLong() ? LongLineStart(text) : std::move(text));
+  }
+  if (notText) {
+    *notText = reader.NotText();
+    if (*notText != TNotText::Text) lines.clear();
   }
   return lines;
 }

@@ -46,8 +46,9 @@ class TInputFile {
 
 // The lines of a whole text file as UTF-8: a file that is not UTF-8 is read as Latin-1
 // (from a file that cannot be read twice, each line that is not); a line too long to be read
-// as its LongLineStart. Throws TReadError.
-std::vector<std::string> ReadTextLines(TInputFile& file);
+// as its LongLineStart. With notText, a file that is no text (TNotText) is read no further,
+// and notText says why. Throws TReadError.
+std::vector<std::string> ReadTextLines(TInputFile& file, TNotText* notText = nullptr);
 
 // Whether every line of a regular file is UTF-8 (true for anything that cannot be read
 // twice, of which nothing can be known before its lines are read); the file is then at its

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The teacher's commands of kalvora-term: a worksheet of 100 level-3 tasks (PDF and text),
-# and grade on a class of 30 pupils' files of 1 MB each and on one file of 10 MB. Prints
-# tab-separated rows like the engine benchmark.   teacher_bench.sh BUILD_DIR
+# and grade on a class of 30 pupils' files of 1 MB each (against one sheet, and each against
+# the sheet its own code names, with the program's lines marked), on one file of 10 MB and
+# on one line of 10 MB. Prints tab-separated rows like the engine benchmark.
+#   teacher_bench.sh BUILD_DIR
 set -euo pipefail
 build=$1
 term=$build/app/kalvora-term
@@ -23,13 +25,19 @@ seconds() {
 # Peak resident memory of one run, in MB.
 peak_mb() {
   /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null
-  awk -F': ' '/Maximum resident set size/ { printf "%.1f MB", $2 / 1024 }' "$work/time.txt"
+  awk -F': ' '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$work/time.txt"
 }
 
 row() {  # case, figure, target seconds
   local met
   met=$(awk -v t="$2" -v l="$3" 'BEGIN { print (t <= l) ? "yes" : "NO" }')
   printf 'teacher\t%s\t%s s\t-\t-\t<= %s s\t%s\n' "$1" "$2" "$3" "$met"
+}
+
+row_mb() {  # case, figure, target MB
+  local met
+  met=$(awk -v t="$2" -v l="$3" 'BEGIN { print (t <= l) ? "yes" : "NO" }')
+  printf 'teacher\t%s\t%s MB\t-\t-\t<= %s MB\t%s\n' "$1" "$2" "$3" "$met"
 }
 
 sheet=(sheet --level 3 --count 100 --seed 1)
@@ -63,5 +71,43 @@ pupil_file "$work/big.txt" $((10 * 1024 * 1024))
 row "grade: 30 files of 1 MB, with --summary" \
   "$(seconds "$term" grade --tasks "$work/blatt.txt" --summary "$work"/class/*.txt)" 10
 row "grade: one file of 10 MB" "$(seconds "$term" grade --tasks "$work/blatt.txt" "$work/big.txt")" 10
-printf 'teacher\tgrade: one file of 10 MB, peak memory\t%s\t-\t-\t-\t-\n' \
-  "$(peak_mb "$term" grade --tasks "$work/blatt.txt" "$work/big.txt")"
+row_mb "grade: one file of 10 MB, peak memory" \
+  "$(peak_mb "$term" grade --tasks "$work/blatt.txt" "$work/big.txt")" 500
+
+# A class whose every pupil has a sheet of their own, saved from the window: the name, the
+# sheet's code, a heading before each task, the task line marked «Aufgabe», and the
+# program's lines marked: every third task done by Rechenschritt alone, every fourth with one
+# line of Tipp, every fifth with a wrong line struck; repeated up to 1 MB. Graded without
+# --tasks, each file against the sheet its code names.
+mkdir "$work/sheets"
+for i in $(seq -w 1 30); do
+  code=3-100-$((1000 + 10#$i))
+  "$term" sheet --code "$code" --format text --notation ascii | grep -v '^#' |
+    "$term" steps - >"$work/sheets/key.txt"
+  awk -v code="$code" -v name="Schüler $i" '
+    BEGIN { RS = ""; ORS = "\n\n"; printf "# Kalvora: %s, 16.12.2026\n# Blatt: %s\n", name, code }
+    { n++; split($0, l, "\n"); out = "# " n ".\n" l[1] "  # Aufgabe"
+      for (i = 2; i in l; i++) {
+        line = l[i]
+        if (n % 3 == 0) line = line "  # Rechenschritt"
+        else if (n % 4 == 0 && i == 2) line = line "  # Tipp"
+        else if (n % 5 == 0 && i == 2) line = "0  # gestrichen\n" line "  # Tipp"
+        out = out "\n" line
+      }
+      print out }' "$work/sheets/key.txt" >"$work/sheets/round.txt"
+  cp "$work/sheets/round.txt" "$work/sheets/pupil$i.txt"
+  while [ "$(stat -c %s "$work/sheets/pupil$i.txt")" -lt $((1024 * 1024)) ]; do
+    sed '1,2d' "$work/sheets/round.txt" >>"$work/sheets/pupil$i.txt"
+  done
+done
+rm "$work/sheets/key.txt" "$work/sheets/round.txt"
+row "grade: 30 files of 1 MB, each against its own sheet's code, marked" \
+  "$(seconds "$term" grade "$work"/sheets/*.txt)" 10
+row_mb "grade: 30 files of 1 MB, each against its own sheet's code, peak memory" \
+  "$(peak_mb "$term" grade "$work"/sheets/*.txt)" 500
+
+# One line of 10 MB: graded as too long, never read as a term.
+awk 'BEGIN { n = 10 * 1024 * 1024; s = "1+"; while (length(s) < n) s = s s
+            print substr(s, 1, n - 1) }' >"$work/line.txt"
+row_mb "grade: one line of 10 MB, peak memory" \
+  "$(peak_mb "$term" grade --tasks "$work/blatt.txt" "$work/line.txt")" 500

@@ -621,6 +621,11 @@ void Summarise(const TReading& r, TBlockCheck& check) {
   }
 }
 
+// Whether the block read so far is a finished task of "&Aufgabe": then an empty line ends it.
+bool IsFinishedTask(const TReading& r, const TBlockCheck& check) {
+  return check.GeneratedTask && !check.FirstWrong && !r.TaskDone && r.Previous && r.Previous->Done;
+}
+
 }  // namespace
 
 // Checks lines [first, end) of the display, a block. A task of "&Aufgabe" that is finished
@@ -634,8 +639,7 @@ std::optional<size_t> TStepChecker::CheckLines(const std::vector<std::string>& l
   r.Line = &Memory->Terms[0];
   std::optional<size_t> finishedAt;
   for (size_t i = first; i < end; ++i) {
-    if (IsBlankLine(lines[i]) && check.GeneratedTask && !check.FirstWrong && !r.TaskDone &&
-        r.Previous && r.Previous->Done) {
+    if (IsBlankLine(lines[i]) && IsFinishedTask(r, check)) {
       finishedAt = i;
       break;
     }
@@ -663,12 +667,16 @@ void TStepChecker::StartBlock(std::string_view var1, std::string_view var2) {
   m.Last = nullptr;
 }
 
-const TLineVerdict& TStepChecker::NextLine(std::string_view text, uint64_t length) {
+const TLineVerdict& TStepChecker::NextLine(std::string_view text, uint64_t length, TLineRole role) {
   TMemory& m = *Memory;
   m.Verdict = {};
-  JudgeNext(text, length, TLineRole::Pupil, m.Lines++, m.Var1, m.Var2, m.Scratch, m.Terms,
-            m.Reading, m.Block, m.Verdict);
+  JudgeNext(text, length, role, m.Lines++, m.Var1, m.Var2, m.Scratch, m.Terms, m.Reading, m.Block,
+            m.Verdict);
   return m.Verdict;
+}
+
+bool TStepChecker::FinishedTask() const {
+  return IsFinishedTask(Memory->Reading, Memory->Block);
 }
 
 TBlockCheck TStepChecker::EndBlock() {

@@ -56,7 +56,8 @@ enum class TLineKind : uint8_t {
 
 // Who wrote a line of the step display: the learner, "&Aufgabe" (a task line) or the
 // program's own step ("&Rechenschritt", the last stage of "&Tipp"). The window keeps this
-// for each line while its text is unchanged; kalvora-term knows only learners' lines. A
+// for each line while its text is unchanged; kalvora-term reads it from a saved file's marks
+// (check/marks.h), and a line without a mark is the learner's. A
 // struck line is a wrong line that the last stage of "&Tipp" struck through: it stays in the
 // display and is skipped like an empty line, without ending a block.
 enum class TLineRole : uint8_t { Pupil, Task, Shown, Struck };
@@ -136,14 +137,18 @@ class TStepChecker {
                            const std::vector<TLineRole>& roles, size_t caretLine,
                            std::string_view var1, std::string_view var2);
 
-  // The same check of a block of the learner's lines without roles, fed a line at a time:
-  // memory for one line and the term above it, however long the block. length is the
-  // line's whole length in bytes, more than text holds of a line that is too long to read.
-  // NextLine's verdict is valid until the next call; EndBlock's result has no Verdicts,
-  // First 0 and FirstWrong counted from 0 within the block.
+  // The same check of a block fed a line at a time, each line with its role (a saved file's
+  // marks, check/marks.h): memory for one line and the term above it, however long the
+  // block. length is the line's whole length in bytes, more than text holds of a line that
+  // is too long to read. NextLine's verdict is valid until the next call; EndBlock's result
+  // has no Verdicts, First 0 and FirstWrong counted from 0 within the block.
   void StartBlock(std::string_view var1, std::string_view var2);
-  const TLineVerdict& NextLine(std::string_view text, uint64_t length);
+  const TLineVerdict& NextLine(std::string_view text, uint64_t length,
+                               TLineRole role = TLineRole::Pupil);
   TBlockCheck EndBlock();
+  // Whether the block fed so far is a task of "&Aufgabe" that is finished: an empty line
+  // after it ends it, as in the display, where such a block otherwise runs to the next task.
+  bool FinishedTask() const;
 
   // After a check, the block's last right term: the one a further line would be judged
   // against. Its display line, the line as typed, whether it is a number, and what one

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 namespace kalvora {
 
@@ -159,6 +160,59 @@ void TLineReader::CheckUtf8(std::string_view part) {
   }
 }
 
+const char* NotTextReason(TNotText kind) {
+  switch (kind) {
+    case TNotText::Text:
+      break;
+    case TNotText::Nul:
+      return "it holds a NUL byte";
+    case TNotText::Pdf:
+      return "it is a PDF file";
+    case TNotText::Zip:
+      return "it is a ZIP archive (such as a .docx or .odt file)";
+    case TNotText::Elf:
+      return "it is a program (ELF)";
+    case TNotText::Control:
+      return "it is neither UTF-8 nor Latin-1 text";
+  }
+  return "";
+}
+
+namespace {
+
+constexpr std::pair<std::string_view, TNotText> kSignatures[] = {
+    {"%PDF-", TNotText::Pdf},
+    {"PK\x03\x04", TNotText::Zip},
+    {"PK\x05\x06", TNotText::Zip},  // an empty archive
+    {"\x7F"
+     "ELF",
+     TNotText::Elf},
+};
+constexpr size_t kHeadSize = 8;
+
+}  // namespace
+
+void TLineReader::CheckText(std::string_view part) {
+  if (FirstLine && Head.size() < kHeadSize) {
+    Head.append(part.substr(0, kHeadSize - Head.size()));
+    for (const auto& [signature, kind] : kSignatures) {
+      if (Head.starts_with(signature)) Signature = kind;
+    }
+  }
+  if (!Nul) Nul = std::memchr(part.data(), 0, part.size()) != nullptr;
+  for (size_t i = 0; i < part.size() && !Control; ++i) {
+    const auto c = static_cast<unsigned char>(part[i]);
+    Control = c < 0x20 && c != '\t' && c != '\v' && c != '\f' && c != '\r' && c != 0;
+  }
+}
+
+TNotText TLineReader::NotText() const {
+  if (Signature != TNotText::Text) return Signature;
+  if (Nul) return TNotText::Nul;
+  if (Control && !AllUtf8()) return TNotText::Control;
+  return TNotText::Text;
+}
+
 void TLineReader::Keep(TInputLine& line, std::string_view part) {
   if (part.empty()) return;
   line.Length += part.size();
@@ -194,10 +248,12 @@ bool TLineReader::Next(TInputLine& line) {
     const size_t feed = rest.find('\n');
     const std::string_view part = rest.substr(0, feed);
     CheckUtf8(feed == std::string_view::npos ? part : rest.substr(0, feed + 1));
+    CheckText(part);
     Keep(line, part);
     Begin += feed == std::string_view::npos ? rest.size() : feed + 1;
     if (feed != std::string_view::npos) break;
   }
+  FirstLine = false;
   if (Last == '\r') {
     --line.Length;
     if (!Long) line.Text.pop_back();

@@ -49,6 +49,16 @@ struct TInputLine {
   bool TooLong() const { return Length > kLongestLine; }
 };
 
+// Why bytes are no text at all: a NUL byte (which no text file holds), the signature at the
+// start of a PDF file, a ZIP archive (.zip, .docx, .odt) or a program (ELF), or, in a file that
+// is not UTF-8, a control character that Latin-1 text does not hold (other than tab, vertical
+// tab, form feed and carriage return). A file handed in by mistake, read as lines, would
+// give hundreds of lines that are no term.
+enum class TNotText : uint8_t { Text, Nul, Pdf, Zip, Elf, Control };
+
+// What kind reads as in a message: "it holds a NUL byte", "it is a PDF file", ...; "" for Text.
+const char* NotTextReason(TNotText kind);
+
 // A source of bytes that cannot be read further (a directory, a broken device): what()
 // says why, in the system's words.
 class TReadError : public std::runtime_error {
@@ -74,6 +84,10 @@ class TLineReader {
   // the whole text is (IsValidUtf8).
   bool AllUtf8() const;
 
+  // Why the bytes read so far are no text; TNotText::Text while they may still be. Once it
+  // says they are not, reading further cannot change it.
+  TNotText NotText() const;
+
  private:
   TRead Read;
   std::vector<char> Buffer;
@@ -90,11 +104,19 @@ class TLineReader {
   // The line being read: past kLongestLine + 1 bytes, and its last byte.
   bool Long = false;
   char Last = 0;
+  // What tells text from other bytes: the first bytes of the first line (for a file's
+  // signature), the signature found, a NUL byte, a control character.
+  bool FirstLine = true;
+  std::string Head;
+  TNotText Signature = TNotText::Text;
+  bool Nul = false;
+  bool Control = false;
 
   bool Fill();
   void Start();
   void Keep(TInputLine& line, std::string_view part);
   void CheckUtf8(std::string_view part);
+  void CheckText(std::string_view part);
 };
 
 // A source for TLineReader that hands out text in pieces of at most piece bytes.

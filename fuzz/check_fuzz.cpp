@@ -3,10 +3,10 @@
 // line of the block, nothing checked after the first wrong line, a message for every wrong
 // one, a named pair with one of the two rules, the program's lines never judged), and the
 // lines that the step button writes for the input's first line must be judged right. A block
-// read a line at a time, as kalvora-term reads a stream, gets the same verdicts. A wrong line
-// that names an operation quotes the line above as it was typed; a sign slip gives no value;
-// the answer of the first line alone is right, or wrong only by the order, sign or value
-// rules.
+// read a line at a time with its lines' roles, as kalvora-term reads a saved file, gets the
+// same verdicts. A wrong line that names an operation quotes the line above as it was typed;
+// a sign slip gives no value; the answer of the first line alone is right, or wrong only by
+// the order, sign or value rules.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -128,12 +128,13 @@ void CheckVerdicts(const std::vector<std::string>& lines, const std::vector<TLin
   FUZZ_REQUIRE(check.Shown ==
                std::any_of(check.Verdicts.begin(), check.Verdicts.end(),
                            [](const TLineVerdict& v) { return v.Kind == TLineKind::Shown; }));
-  if (!roles.empty()) return;
+  // Fed a line at a time with the same roles (a saved file's marks), the block is judged
+  // the same.
   TStepChecker streamed;
   streamed.StartBlock("x", "y");
   for (size_t i = 0; i < count; ++i) {
     const std::string& line = lines[check.First + i];
-    const TLineVerdict& v = streamed.NextLine(line, line.size());
+    const TLineVerdict& v = streamed.NextLine(line, line.size(), RoleOf(roles, check.First + i));
     FUZZ_REQUIRE(v.Kind == check.Verdicts[i].Kind && v.Reason == check.Verdicts[i].Reason &&
                  v.Message == check.Verdicts[i].Message);
   }

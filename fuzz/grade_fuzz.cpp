@@ -3,15 +3,17 @@
 // sheet's order, before the rows of tasks not on the sheet; only a wrong row names a wrong
 // line; every text is UTF-8; and each CSV row reads back as the fields it was made from (a
 // NUL byte as its sign «␀»). The file read a few bytes at a time gives the lines of the whole.
+// A file that is no text has no rows; one graded by its own «# Blatt:» line that names no
+// sheet has every block off the sheet; shown needs help, and a missing task has none.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "check/text_lines.h"
 #include "fuzz_check.h"
 #include "teacher/grade.h"
-#include "check/text_lines.h"
 
 using namespace kalvora;
 
@@ -69,6 +71,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TGrader grader(SheetTasks(FileLines(sheet)));
   const TPupilGrade grade = grader.Grade(pupil, "pupil.txt");
   FUZZ_REQUIRE(IsValidUtf8(grade.Pupil));
+  // A file that is no text is graded as nothing; one with a NUL byte never is text.
+  FUZZ_REQUIRE(grade.NotText == TNotText::Text || grade.Rows.empty());
+  FUZZ_REQUIRE(pupil.find('\0') == std::string_view::npos || grade.NotText != TNotText::Text);
+  if (grade.NotText != TNotText::Text) return 0;
+
+  // Graded by the file's own «# Blatt:» line: a sheet that is none leaves every block off it.
+  TGrader byCode;
+  const TPupilGrade own = byCode.Grade(pupil, "pupil.txt");
+  FUZZ_REQUIRE(own.NotText == TNotText::Text);
+  FUZZ_REQUIRE((own.Found == TSheetFound::Named) == !own.Sheet.empty());
+  if (own.Found != TSheetFound::Named) {
+    for (const TGradeRow& row : own.Rows)
+      FUZZ_REQUIRE(row.Status == TGradeStatus::NotOnSheet);
+  }
 
   size_t next = 1;  // the lowest sheet number not yet seen
   bool strays = false;
@@ -87,13 +103,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  row.Status == TGradeStatus::NotOnSheet);
     for (const std::string* text : {&row.Task, &row.WrongText, &row.Reason, &row.Detail})
       FUZZ_REQUIRE(IsValidUtf8(*text));
-    const std::string csv = CsvRow(grade.Pupil, row);
+    // Help is counted only in the blocks that have lines, and shown only with help.
+    FUZZ_REQUIRE(row.Status != TGradeStatus::Missing || row.Help == 0);
+    FUZZ_REQUIRE(row.Status != TGradeStatus::Shown || row.Help > 0);
+    const std::string csv = CsvRow(grade.Pupil, grade.Sheet, row);
     FUZZ_REQUIRE(csv.find('\0') == std::string::npos);
     const std::vector<std::string> fields = ReadCsvRow(csv);
-    FUZZ_REQUIRE(fields.size() == 8);
-    FUZZ_REQUIRE(fields[0] == AsInCsv(grade.Pupil) && fields[2] == AsInCsv(row.Task) &&
-                 fields[5] == AsInCsv(row.WrongText));
-    FUZZ_REQUIRE(fields[3] == StatusName(row.Status));
+    FUZZ_REQUIRE(fields.size() == 10);
+    FUZZ_REQUIRE(fields[0] == AsInCsv(grade.Pupil) && fields[1] == grade.Sheet &&
+                 fields[3] == AsInCsv(row.Task) && fields[7] == AsInCsv(row.WrongText));
+    FUZZ_REQUIRE(fields[4] == StatusName(row.Status) && fields[5] == std::to_string(row.Help));
   }
   FUZZ_REQUIRE(next == grader.TaskCount() + 1);
   for (const size_t count : grade.Counts)

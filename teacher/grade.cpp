@@ -4,10 +4,11 @@
 #include <deque>
 #include <utility>
 
+#include "check/marks.h"
 #include "check/text_lines.h"
 #include "engine/compiler.h"
-#include "practice/work_file.h"
 #include "practice/csv.h"
+#include "practice/work_file.h"
 
 namespace kalvora {
 
@@ -36,9 +37,20 @@ std::vector<std::string> FileLines(std::string_view data) {
 std::vector<std::string> SheetTasks(const std::vector<std::string>& lines) {
   std::vector<std::string> tasks;
   for (const std::string& line : lines) {
-    if (!IsBlankLine(line) && !IsSkippedLine(line)) tasks.emplace_back(TrimBlanks(line));
+    if (!IsBlankLine(line) && !IsSkippedLine(line))
+      tasks.emplace_back(TrimBlanks(ReadMark(line).Text));
   }
   return tasks;
+}
+
+std::string SheetFileCode(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    if (const std::optional<std::string_view> text = SheetCodeInLine(line)) {
+      const std::optional<TSheetCode> code = ReadSheetCode(*text);
+      return code ? SheetCodeText(*code) : std::string();
+    }
+  }
+  return {};
 }
 
 std::optional<std::string> NameInComment(std::string_view line) {
@@ -94,17 +106,50 @@ const char* StatusName(TGradeStatus status) {
       return "missing";
     case TGradeStatus::NotOnSheet:
       return "not-on-sheet";
+    case TGradeStatus::Shown:
+      return "shown";
   }
   return "";
 }
 
-TGrader::TGrader(std::vector<std::string> sheetTasks)
-    : Tasks(std::move(sheetTasks)), Checker(std::make_unique<TStepChecker>()) {
-  for (size_t i = 0; i < Tasks.size(); ++i)
-    Numbers[TaskKey(Tasks[i])].push_back(i);
+struct TGrader::TSheetTasks {
+  std::string Code;
+  std::vector<std::string> Tasks;
+  std::map<std::string, std::vector<size_t>> Numbers;  // TaskKey -> indices into Tasks
+};
+
+namespace {
+
+std::unique_ptr<TGrader::TSheetTasks> MakeSheetTasks(std::vector<std::string> tasks,
+                                                     std::string code) {
+  auto sheet = std::make_unique<TGrader::TSheetTasks>();
+  sheet->Code = std::move(code);
+  sheet->Tasks = std::move(tasks);
+  for (size_t i = 0; i < sheet->Tasks.size(); ++i)
+    sheet->Numbers[TaskKey(sheet->Tasks[i])].push_back(i);
+  return sheet;
 }
 
+// A block of the file as it was read, before the sheet is known: the row so far (its Task
+// the task line as the pupil wrote it), and whether that line could be read at all.
+struct TBlockRow {
+  TGradeRow Row;
+  bool Readable = false;
+};
+
+}  // namespace
+
+TGrader::TGrader(std::vector<std::string> sheetTasks, std::string code)
+    : Given(MakeSheetTasks(std::move(sheetTasks), std::move(code))),
+      Checker(std::make_unique<TStepChecker>()) {}
+
+TGrader::TGrader() : NoSheet(MakeSheetTasks({}, {})), Checker(std::make_unique<TStepChecker>()) {}
+
 TGrader::~TGrader() = default;
+
+size_t TGrader::TaskCount() const {
+  return Given ? Given->Tasks.size() : 0;
+}
 
 const std::string& TGrader::KeyOf(const std::string& task) {
   constexpr size_t kMostKeys = 4096;  // a file of ever new lines must not fill the memory
@@ -112,6 +157,13 @@ const std::string& TGrader::KeyOf(const std::string& task) {
   if (known != Keys.end()) return known->second;
   if (Keys.size() >= kMostKeys) Keys.clear();
   return Keys.emplace(task, TaskKey(task)).first->second;
+}
+
+const TGrader::TSheetTasks& TGrader::SheetOf(const TSheetCode& code) {
+  const std::string text = SheetCodeText(code);
+  std::unique_ptr<TSheetTasks>& sheet = Named[text];
+  if (!sheet) sheet = MakeSheetTasks(SheetTasksOf(code), text);
+  return *sheet;
 }
 
 TPupilGrade TGrader::Grade(std::string_view data, const std::string& fileName) {
@@ -126,60 +178,56 @@ TPupilGrade TGrader::Grade(TLineReader& reader, const std::string& fileName, boo
   TPupilGrade grade;
   grade.File = fileName;
   std::optional<std::string> name;
+  std::optional<std::string> codeLine;  // what the first «# Blatt:» line holds
 
   // A row for each block, the file's largest part in memory: queues, which neither grow by
-  // doubling nor hold a row once it has moved on to grade.Rows.
-  std::vector<std::deque<TGradeRow>> answers(Tasks.size());
-  std::deque<TGradeRow> strays;
-  std::map<std::string, size_t> taken;  // TaskKey -> blocks matched so far
-  // The block being read: its task line (nullopt when it is too long to be read, and so on
-  // no sheet), the row so far, its lines so far, the line being read.
-  std::optional<std::string> task;
-  TGradeRow row;
+  // doubling nor hold a row once it has moved on. The blocks are matched to the sheet's
+  // tasks only once the whole file is read, since the line that names the sheet may come
+  // anywhere in it.
+  std::deque<TBlockRow> blocks;
+  // The block being read: its row, its lines so far, whether its task line has come (struck
+  // lines before it are none), and its lines after the task that the pupil wrote.
+  TBlockRow block;
   size_t lines = 0;
+  bool taskRead = false;
+  size_t ownLines = 0;
   const auto endBlock = [&] {
     const TBlockCheck check = Checker->EndBlock();
+    TGradeRow& row = block.Row;
     row.Status = check.FirstWrong ? TGradeStatus::Wrong
                  : check.Finished ? TGradeStatus::Right
                                   : TGradeStatus::Unfinished;
+    if (row.Status == TGradeStatus::Right && ownLines == 0) row.Status = TGradeStatus::Shown;
     // Right, though steps were skipped: the teacher sees it, the pupil is not blamed.
     if (row.Status == TGradeStatus::Right && check.Ahead) row.Detail = KindName(TLineKind::Ahead);
-    const std::string key = task ? KeyOf(*task) : std::string();
-    const auto numbers = task ? Numbers.find(key) : Numbers.end();
-    if (numbers == Numbers.end()) {
-      if (task) row.Task = std::string(TrimBlanks(*task));
-      row.Status = TGradeStatus::NotOnSheet;
-      strays.push_back(std::move(row));
-    } else {
-      // The same task twice on the sheet: the first block answers the first of them, and
-      // so on; any further block is another try at the last.
-      const std::vector<size_t>& indices = numbers->second;
-      const size_t index = indices[std::min(taken[key]++, indices.size() - 1)];
-      row.Number = index + 1;
-      row.Task = Tasks[index];
-      answers[index].push_back(std::move(row));
-    }
+    blocks.push_back(std::move(block));
   };
 
   std::string text;
   TBlockHandlers handlers;
   handlers.Begin = [&] {
     Checker->StartBlock("x", "y");
-    row = {};
+    block = {};
     lines = 0;
-    task.reset();
+    taskRead = false;
+    ownLines = 0;
   };
-  handlers.Take = [&](const TInputLine& line) {
+  handlers.Take = [&](const TInputLine& line, TLineRole role) {
     text = latin1 ? Latin1ToUtf8(line.Text) : AsUtf8(line.Text);
     // Read as Latin-1, a line may grow past the longest the check reads.
     const uint64_t length = line.TooLong() ? line.Length : text.size();
     const bool tooLong = length > kLongestLine;
-    if (lines == 0) {
-      if (!tooLong) task = text;
-      if (tooLong) row.Task = LongLineStart(text);
+    TGradeRow& row = block.Row;
+    if (role == TLineRole::Shown) ++row.Help;
+    if (role != TLineRole::Struck && !taskRead) {
+      taskRead = true;
+      block.Readable = !tooLong;
+      row.Task = tooLong ? LongLineStart(text) : std::string(TrimBlanks(text));
+    } else if (role == TLineRole::Pupil) {
+      ++ownLines;
     }
     ++lines;
-    const TLineVerdict& verdict = Checker->NextLine(text, length);
+    const TLineVerdict& verdict = Checker->NextLine(text, length, role);
     if (verdict.Kind == TLineKind::Wrong && row.WrongLine == 0) {
       row.WrongLine = lines;
       row.WrongText = tooLong ? LongLineStart(text) : text;
@@ -189,22 +237,65 @@ TPupilGrade TGrader::Grade(TLineReader& reader, const std::string& fileName, boo
   };
   handlers.End = endBlock;
   handlers.Skip = [&](const TInputLine& line) {
-    if (!name) name = NameInComment(latin1 ? Latin1ToUtf8(line.Text) : AsUtf8(line.Text));
+    if (name && codeLine) return;
+    const std::string comment = latin1 ? Latin1ToUtf8(line.Text) : AsUtf8(line.Text);
+    if (!name) name = NameInComment(comment);
+    if (!codeLine) {
+      if (const std::optional<std::string_view> code = SheetCodeInLine(comment)) codeLine = *code;
+    }
   };
-  ForEachBlock([&reader](TInputLine& line) { return reader.Next(line); }, handlers);
+  handlers.FinishedTask = [this] { return Checker->FinishedTask(); };
+  // A file that is no text is read no further: none of its lines is a pupil's.
+  ForEachBlock(
+      [&reader](TInputLine& line) {
+        return reader.NotText() == TNotText::Text && reader.Next(line);
+      },
+      handlers);
   grade.Pupil = name ? *name : AsUtf8(FileNameOnly(fileName));
+  grade.NotText = reader.NotText();
+  if (grade.NotText != TNotText::Text) return grade;
 
-  size_t rows = strays.size();
-  for (size_t index = 0; index < Tasks.size(); ++index) {
+  const TSheetTasks* sheet = Given.get();
+  if (!sheet) {
+    const std::optional<TSheetCode> code = codeLine ? ReadSheetCode(*codeLine) : std::nullopt;
+    grade.Found = code ? TSheetFound::Named : codeLine ? TSheetFound::NoCode : TSheetFound::None;
+    if (codeLine && !code) grade.BadCode = *codeLine;
+    sheet = code ? &SheetOf(*code) : NoSheet.get();
+  }
+  grade.Sheet = sheet->Code;
+
+  // The same task twice on the sheet: the first block answers the first of them, and so on;
+  // any further block is another try at the last.
+  const std::vector<std::string>& tasks = sheet->Tasks;
+  std::vector<std::deque<TGradeRow>> answers(tasks.size());
+  std::deque<TGradeRow> strays;
+  std::map<std::string, size_t> taken;  // TaskKey -> blocks matched so far
+  for (; !blocks.empty(); blocks.pop_front()) {
+    TBlockRow& read = blocks.front();
+    TGradeRow& row = read.Row;
+    const std::string* key = read.Readable ? &KeyOf(row.Task) : nullptr;
+    const auto numbers = key ? sheet->Numbers.find(*key) : sheet->Numbers.end();
+    if (numbers == sheet->Numbers.end()) {
+      row.Status = TGradeStatus::NotOnSheet;
+      strays.push_back(std::move(row));
+      continue;
+    }
+    const std::vector<size_t>& indices = numbers->second;
+    const size_t index = indices[std::min(taken[*key]++, indices.size() - 1)];
+    row.Number = index + 1;
+    row.Task = tasks[index];
+    answers[index].push_back(std::move(row));
+  }
+
+  for (size_t index = 0; index < tasks.size(); ++index) {
     if (answers[index].empty()) {
       TGradeRow& missing = answers[index].emplace_back();
       missing.Number = index + 1;
-      missing.Task = Tasks[index];
+      missing.Task = tasks[index];
       missing.Status = TGradeStatus::Missing;
     }
-    rows += answers[index].size();
   }
-  grade.Rows.reserve(rows);
+  // Each row leaves its queue as it joins the result: the rows are never in memory twice.
   const auto moveOn = [&grade](std::deque<TGradeRow>& queue) {
     for (; !queue.empty(); queue.pop_front())
       grade.Rows.push_back(std::move(queue.front()));
@@ -215,16 +306,19 @@ TPupilGrade TGrader::Grade(TLineReader& reader, const std::string& fileName, boo
   for (const TGradeRow& row : grade.Rows) {
     ++grade.Counts[static_cast<size_t>(row.Status)];
     if (row.WrongLine != 0) ++grade.Mistakes[row.Reason];
+    grade.Help += row.Help;
   }
   return grade;
 }
 
-std::string CsvRow(const std::string& pupil, const TGradeRow& row) {
+std::string CsvRow(const std::string& pupil, const std::string& sheet, const TGradeRow& row) {
   std::string line = CsvField(pupil);
   const std::string fields[] = {
+      sheet,
       row.Number ? std::to_string(row.Number) : std::string(),
       row.Task,
       StatusName(row.Status),
+      std::to_string(row.Help),
       row.WrongLine ? std::to_string(row.WrongLine) : std::string(),
       row.WrongText,
       row.Reason,
@@ -239,15 +333,20 @@ std::string CsvRow(const std::string& pupil, const TGradeRow& row) {
 }
 
 std::string SummaryCsv(const std::vector<TPupilGrade>& pupils) {
-  std::string text = "\npupil,right,wrong,unfinished,missing,not-on-sheet\n";
+  std::string text = "\npupil,sheet";
+  for (size_t s = 0; s < kGradeStatuses; ++s) {
+    text += ',';
+    text += StatusName(static_cast<TGradeStatus>(s));
+  }
+  text += ",help\n";
   std::map<std::string, size_t> mistakes;
   for (const TPupilGrade& pupil : pupils) {
-    text += CsvField(pupil.Pupil);
+    text += CsvField(pupil.Pupil) + "," + CsvField(pupil.Sheet);
     for (const size_t count : pupil.Counts) {
       text += ',';
       text += std::to_string(count);
     }
-    text += '\n';
+    text += ',' + std::to_string(pupil.Help) + '\n';
     for (const auto& [reason, count] : pupil.Mistakes)
       mistakes[reason] += count;
   }

@@ -1,5 +1,6 @@
 #include "teacher/sheet.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <optional>
@@ -81,12 +82,26 @@ bool IsTermLine(const std::string& line) {
 
 }  // namespace
 
+TSheetCode SheetCodeOf(const TSheetOptions& options) {
+  return {options.Level, options.Count, options.Seed};
+}
+
+std::vector<std::string> SheetTasksOf(const TSheetCode& code, bool schoolSigns) {
+  std::vector<std::string> tasks;
+  tasks.reserve(static_cast<size_t>(std::max(code.Count, 0)));
+  TTaskGenerator generator(code.Number);
+  for (int i = 0; i < code.Count; ++i) {
+    std::string task = generator.Next(code.Level);
+    tasks.push_back(schoolSigns ? SchoolText(task) : std::move(task));
+  }
+  return tasks;
+}
+
 TSheet MakeSheet(TSheetOptions options) {
   if (options.Title.empty()) options.Title = DefaultSheetTitle(options.Level);
   TSheet sheet;
-  TTaskGenerator generator(options.Seed);
-  for (int i = 0; i < options.Count; ++i) {
-    const std::string task = generator.Next(options.Level);
+  // The solutions are the step's, clicked on the task in its own signs.
+  for (const std::string& task : SheetTasksOf(SheetCodeOf(options), false)) {
     std::vector<std::string> solution = SolutionLines(task);
     if (options.SchoolSigns) {
       for (std::string& line : solution) {
@@ -105,13 +120,32 @@ std::string SheetCodeText(const TSheetCode& code) {
          std::to_string(code.Number);
 }
 
+namespace {
+
+constexpr std::string_view kCodeLabel = "Blatt:";
+
+}  // namespace
+
+std::string SheetCodeLine(const TSheetCode& code) {
+  return "# " + std::string(kCodeLabel) + " " + SheetCodeText(code);
+}
+
+std::optional<std::string_view> SheetCodeInLine(std::string_view line) {
+  line = TrimBlanks(line);
+  if (!line.starts_with('#')) return std::nullopt;
+  line = TrimBlanks(line.substr(1));
+  if (!line.starts_with(kCodeLabel)) return std::nullopt;
+  return TrimBlanks(line.substr(kCodeLabel.size()));
+}
+
 std::optional<TSheetCode> ReadSheetCode(std::string_view text) {
   text = TrimBlanks(text);
   // Three numbers of digits only, joined by "-": no sign, no blank, nothing after.
   const auto number = [&text](auto& value, bool last) {
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || stop == text.data() || !std::isdigit(static_cast<unsigned char>(text.front())))
+    if (error != std::errc() || stop == text.data() ||
+        !std::isdigit(static_cast<unsigned char>(text.front())))
       return false;
     text.remove_prefix(static_cast<size_t>(stop - text.data()));
     if (last) return text.empty();
@@ -131,7 +165,8 @@ std::optional<TSheetCode> ReadSheetCode(std::string_view text) {
 std::string SheetText(const TSheet& sheet) {
   std::string text = "# Kalvora-Arbeitsblatt: " + sheet.Options.Title +
                      "\n# Stufe: " + std::to_string(sheet.Options.Level) +
-                     "\n# Nummer: " + std::to_string(sheet.Options.Seed) + "\n";
+                     "\n# Nummer: " + std::to_string(sheet.Options.Seed) + "\n" +
+                     SheetCodeLine(SheetCodeOf(sheet.Options)) + "\n";
   for (const std::string& task : sheet.Tasks)
     text += task + "\n";
   return text;

@@ -69,10 +69,23 @@ std::string SheetCodeText(const TSheetCode& code);
 // level 1 to 3 and 1 to kMaxSheetTasks tasks.
 std::optional<TSheetCode> ReadSheetCode(std::string_view text);
 
+// The code of the sheet that options make.
+TSheetCode SheetCodeOf(const TSheetOptions& options);
+
+// The comment line that names a sheet, in the text sheet and in a pupil's saved work:
+// «# Blatt: 2-12-4711».
+std::string SheetCodeLine(const TSheetCode& code);
+// What a line «# Blatt: …» names, blanks around it and its parts allowed: the text after
+// "Blatt:", trimmed (ReadSheetCode tells whether it is a code); nothing for any other line.
+std::optional<std::string_view> SheetCodeInLine(std::string_view line);
+
+// The tasks of `kalvora-term task --level L --count N --seed S`, in school signs unless not.
+std::vector<std::string> SheetTasksOf(const TSheetCode& code, bool schoolSigns = true);
+
 // The tasks are those of `kalvora-term task --level L --count N --seed S`.
 TSheet MakeSheet(TSheetOptions options);
 
-// Comment lines naming the sheet, then one task per line.
+// Comment lines naming the sheet, its code the last of them, then one task per line.
 std::string SheetText(const TSheet& sheet);
 
 // The sheet from top to bottom. A task gets as many ruled lines as its solution has lines,

@@ -32,8 +32,8 @@ TEST_P(NotationCaseTest, EveryBlockIsRightAsAStream) {
         return true;
       },
       {[&] { checker.StartBlock("x", "y"); },
-       [&](const TInputLine& line) {
-         const TLineVerdict& v = checker.NextLine(line.Text, line.Length);
+       [&](const TInputLine& line, TLineRole role) {
+         const TLineVerdict& v = checker.NextLine(line.Text, line.Length, role);
          EXPECT_NE(v.Kind, TLineKind::Wrong) << "«" << line.Text << "»: " << v.Message;
        },
        [&] {
@@ -41,6 +41,7 @@ TEST_P(NotationCaseTest, EveryBlockIsRightAsAStream) {
          EXPECT_FALSE(check.FirstWrong);
          results.push_back(check.Finished ? check.Result : "unfinished");
        },
+       {},
        {}});
   EXPECT_EQ(results, c.Results);
 }

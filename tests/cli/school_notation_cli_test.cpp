@@ -94,7 +94,7 @@ TEST(CliSchoolNotation, GradeReadsEveryDriftCase) {
     const std::vector<std::string> rows = OutputLines(r.Out);
     ASSERT_EQ(rows.size(), c.Results.size() + 1) << r.Out;
     for (size_t i = 1; i < rows.size(); ++i)
-      EXPECT_NE(rows[i].find(",right,,,,"), std::string::npos) << rows[i];
+      EXPECT_NE(rows[i].find(",right,0,,,,"), std::string::npos) << rows[i];
   }
 }
 
@@ -125,14 +125,15 @@ TEST(CliSchoolNotation, ASheetInSchoolSignsHoldsTheSameTasks) {
   ASSERT_EQ(ascii.Status, 0) << ascii.Err;
   const TTermRun tasks = RunTerm({"task", "--level", "3", "--count", "40", "--seed", "21"});
   EXPECT_EQ(ascii.Out,
-            "# Kalvora-Arbeitsblatt: Termvereinfachung – Stufe 3\n# Stufe: 3\n# Nummer: 21\n" +
+            "# Kalvora-Arbeitsblatt: Termvereinfachung – Stufe 3\n# Stufe: 3\n# Nummer: 21\n"
+            "# Blatt: 3-40-21\n" +
                 tasks.Out);
   const std::vector<std::string> schoolLines = OutputLines(school.Out);
   const std::vector<std::string> asciiLines = OutputLines(ascii.Out);
   ASSERT_EQ(schoolLines.size(), asciiLines.size());
   std::vector<std::string> check = {"check", "--"};
   bool bars = false;
-  for (size_t i = 3; i < schoolLines.size(); ++i) {
+  for (size_t i = 4; i < schoolLines.size(); ++i) {
     EXPECT_EQ(schoolLines[i].find_first_of("*/"), std::string::npos) << schoolLines[i];
     EXPECT_EQ(schoolLines[i].find("ABS"), std::string::npos) << schoolLines[i];
     bars |= schoolLines[i].find('|') != std::string::npos;

@@ -2,10 +2,13 @@
 // CSV, JSON and summary, and what happens to files that cannot be read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "term_runner.h"
@@ -44,7 +47,8 @@ TEST(CliSheet, TextSheetIsTheSameForTheSameNumberAndHoldsTheTasksOfTask) {
 
   const TTermRun tasks = RunTerm({"task", "--level", "3", "--count", "20", "--seed", "4711"});
   EXPECT_EQ(first.Out,
-            "# Kalvora-Arbeitsblatt: Termvereinfachung – Stufe 3\n# Stufe: 3\n# Nummer: 4711\n" +
+            "# Kalvora-Arbeitsblatt: Termvereinfachung – Stufe 3\n# Stufe: 3\n# Nummer: 4711\n"
+            "# Blatt: 3-20-4711\n" +
                 tasks.Out);
 
   const TScratchDir dir;
@@ -140,36 +144,36 @@ class CliGrade : public ::testing::Test {
 };
 
 constexpr const char* kClassRows =
-    "pupil,number,task,status,wrong_line,wrong_text,reason,detail\n"
-    "\"Anna Müller, 4b\",1,5+3*4,right,,,,\n"
-    "\"Anna Müller, 4b\",2,2*(3+4),right,,,,\n"
-    "\"Anna Müller, 4b\",3,20-12/4,right,,,,\n"
-    "\"Anna Müller, 4b\",4,6*7-2,right,,,,\n"
-    "ben.txt,1,5+3*4,right,,,,\n"
-    "ben.txt,2,2*(3+4),wrong,2,2*8,value,3+4\n"
-    "ben.txt,3,20-12/4,right,,,,\n"
-    "ben.txt,4,6*7-2,right,,,,\n"
-    "Cem,1,5+3*4,unfinished,,,,\n"
-    "Cem,2,2*(3+4),right,,,,\n"
-    "Cem,3,20-12/4,right,,,,\n"
-    "Cem,4,6*7-2,right,,,,\n"
-    "Dana,1,5+3*4,right,,,,\n"
-    "Dana,2,2*(3+4),right,,,,\n"
-    "Dana,3,20-12/4,missing,,,,\n"
-    "Dana,4,6*7-2,right,,,,\n"
-    "Dana,,7+1,not-on-sheet,,,,\n"
-    "Emil,1,5+3*4,right,,,,\n"
-    "Emil,2,2*(3+4),right,,,,\n"
-    "Emil,3,20-12/4,right,,,,\n"
-    "Emil,4,6*7-2,right,,,,\n"
-    "Fritz Müller,1,5+3*4,right,,,,\n"
-    "Fritz Müller,2,2*(3+4),missing,,,,\n"
-    "Fritz Müller,3,20-12/4,missing,,,,\n"
-    "Fritz Müller,4,6*7-2,missing,,,,\n"
-    "gina.txt,1,5+3*4,missing,,,,\n"
-    "gina.txt,2,2*(3+4),missing,,,,\n"
-    "gina.txt,3,20-12/4,missing,,,,\n"
-    "gina.txt,4,6*7-2,missing,,,,\n";
+    "pupil,sheet,number,task,status,help,wrong_line,wrong_text,reason,detail\n"
+    "\"Anna Müller, 4b\",,1,5+3*4,right,0,,,,\n"
+    "\"Anna Müller, 4b\",,2,2*(3+4),right,0,,,,\n"
+    "\"Anna Müller, 4b\",,3,20-12/4,right,0,,,,\n"
+    "\"Anna Müller, 4b\",,4,6*7-2,right,0,,,,\n"
+    "ben.txt,,1,5+3*4,right,0,,,,\n"
+    "ben.txt,,2,2*(3+4),wrong,0,2,2*8,value,3+4\n"
+    "ben.txt,,3,20-12/4,right,0,,,,\n"
+    "ben.txt,,4,6*7-2,right,0,,,,\n"
+    "Cem,,1,5+3*4,unfinished,0,,,,\n"
+    "Cem,,2,2*(3+4),right,0,,,,\n"
+    "Cem,,3,20-12/4,right,0,,,,\n"
+    "Cem,,4,6*7-2,right,0,,,,\n"
+    "Dana,,1,5+3*4,right,0,,,,\n"
+    "Dana,,2,2*(3+4),right,0,,,,\n"
+    "Dana,,3,20-12/4,missing,0,,,,\n"
+    "Dana,,4,6*7-2,right,0,,,,\n"
+    "Dana,,,7+1,not-on-sheet,0,,,,\n"
+    "Emil,,1,5+3*4,right,0,,,,\n"
+    "Emil,,2,2*(3+4),right,0,,,,\n"
+    "Emil,,3,20-12/4,right,0,,,,\n"
+    "Emil,,4,6*7-2,right,0,,,,\n"
+    "Fritz Müller,,1,5+3*4,right,0,,,,\n"
+    "Fritz Müller,,2,2*(3+4),missing,0,,,,\n"
+    "Fritz Müller,,3,20-12/4,missing,0,,,,\n"
+    "Fritz Müller,,4,6*7-2,missing,0,,,,\n"
+    "gina.txt,,1,5+3*4,missing,0,,,,\n"
+    "gina.txt,,2,2*(3+4),missing,0,,,,\n"
+    "gina.txt,,3,20-12/4,missing,0,,,,\n"
+    "gina.txt,,4,6*7-2,missing,0,,,,\n";
 
 TEST_F(CliGrade, GivesARowPerTaskAndPupil) {
   const TTermRun r = RunTerm(Args({}));
@@ -182,14 +186,14 @@ TEST_F(CliGrade, SummaryCountsEachPupilAndTheClassMistakes) {
   const TTermRun r = RunTerm(Args({"--summary"}));
   EXPECT_EQ(r.Status, 0) << r.Err;
   EXPECT_EQ(r.Out, std::string(kClassRows) +
-                       "\npupil,right,wrong,unfinished,missing,not-on-sheet\n"
-                       "\"Anna Müller, 4b\",4,0,0,0,0\n"
-                       "ben.txt,3,1,0,0,0\n"
-                       "Cem,3,0,1,0,0\n"
-                       "Dana,3,0,0,1,1\n"
-                       "Emil,4,0,0,0,0\n"
-                       "Fritz Müller,1,0,0,3,0\n"
-                       "gina.txt,0,0,0,4,0\n"
+                       "\npupil,sheet,right,wrong,unfinished,missing,not-on-sheet,shown,help\n"
+                       "\"Anna Müller, 4b\",,4,0,0,0,0,0,0\n"
+                       "ben.txt,,3,1,0,0,0,0,0\n"
+                       "Cem,,3,0,1,0,0,0,0\n"
+                       "Dana,,3,0,0,1,1,0,0\n"
+                       "Emil,,4,0,0,0,0,0,0\n"
+                       "Fritz Müller,,1,0,0,3,0,0,0\n"
+                       "gina.txt,,0,0,0,4,0,0,0\n"
                        "\nmistake,count\n"
                        "value,1\n");
 }
@@ -203,10 +207,12 @@ TEST_F(CliGrade, JsonGivesOneObjectPerPupil) {
   EXPECT_EQ(ben["pupil"], "ben.txt");
   EXPECT_EQ(ben["file"], Files[1]);
   EXPECT_EQ(ben["counts"],
-            json::parse(R"({"right":3,"wrong":1,"unfinished":0,"missing":0,"not-on-sheet":0})"));
-  const json wrong = {{"number", 2},     {"task", "2*(3+4)"},   {"status", "wrong"},
-                      {"wrong_line", 2}, {"wrong_text", "2*8"}, {"reason", "value"},
-                      {"detail", "3+4"}};
+            json::parse(
+                R"({"right":3,"wrong":1,"unfinished":0,"missing":0,"not-on-sheet":0,"shown":0})"));
+  EXPECT_EQ(ben["sheet"], nullptr);
+  const json wrong = {{"number", 2},       {"task", "2*(3+4)"}, {"status", "wrong"},
+                      {"help", 0},         {"wrong_line", 2},   {"wrong_text", "2*8"},
+                      {"reason", "value"}, {"detail", "3+4"}};
   EXPECT_EQ(ben["tasks"][1], wrong);
   const json dana = json::parse(lines[3]);
   EXPECT_EQ(dana["tasks"][4]["number"], nullptr);
@@ -251,9 +257,9 @@ TEST(CliGradeSheet, APupilWhoCopiesTheKeyOfAGeneratedSheetIsRightThroughout) {
   const std::vector<std::string> rows = Lines(r.Out);
   ASSERT_EQ(rows.size(), 21u);
   for (size_t i = 1; i < rows.size(); ++i)
-    EXPECT_EQ(rows[i].rfind("key.txt," + std::to_string(i) + ","), 0u) << rows[i];
+    EXPECT_EQ(rows[i].rfind("key.txt,3-20-8," + std::to_string(i) + ","), 0u) << rows[i];
   for (size_t i = 1; i < rows.size(); ++i)
-    EXPECT_NE(rows[i].find(",right,,,,"), std::string::npos) << rows[i];
+    EXPECT_NE(rows[i].find(",right,0,,,,"), std::string::npos) << rows[i];
 }
 
 TEST(CliCheck, CommentLinesAreDroppedBeforeBlocksAreFound) {
@@ -265,6 +271,278 @@ TEST(CliCheck, CommentLinesAreDroppedBeforeBlocksAreFound) {
   EXPECT_EQ(r.Out,
             "{\"verdicts\":[{\"line\":1,\"kind\":\"task\"},{\"line\":2,\"kind\":\"step\"},"
             "{\"line\":3,\"kind\":\"step\"}],\"finished\":true,\"result\":\"17\"}\n");
+}
+
+// --- Sheet codes, marks and grading per sheet ----------------------------------------------
+
+std::string CodeOf(const std::string& sheetText) {
+  for (const std::string& line : Lines(sheetText)) {
+    if (line.rfind("# Blatt: ", 0) == 0) return line.substr(9);
+  }
+  return "";
+}
+
+TEST(CliSheet, ACodeGivesTheSheetOfItsLevelCountAndNumber) {
+  const struct {
+    std::string Code, Level, Count, Seed;
+  } cases[] = {
+      {"2-12-4711", "2", "12", "4711"},
+      {"1-1-0", "1", "1", "0"},
+      {"3-1000-18446744073709551615", "3", "1000", "18446744073709551615"},
+  };
+  const std::vector<std::vector<std::string>> options = {
+      {}, {"--notation", "ascii"}, {"--title", "Klasse 4b, Montag"}};
+  for (const auto& c : cases) {
+    for (const std::vector<std::string>& extra : options) {
+      SCOPED_TRACE(c.Code + (extra.empty() ? "" : " " + extra[0]));
+      std::vector<std::string> byCode = {"sheet", "--format", "text", "--code", c.Code};
+      std::vector<std::string> byParts = {"sheet",   "--format", "text",   "--level", c.Level,
+                                          "--count", c.Count,    "--seed", c.Seed};
+      byCode.insert(byCode.end(), extra.begin(), extra.end());
+      byParts.insert(byParts.end(), extra.begin(), extra.end());
+      const TTermRun code = RunTerm(byCode);
+      ASSERT_EQ(code.Status, 0) << code.Err;
+      EXPECT_EQ(code.Out, RunTerm(byParts).Out);
+      EXPECT_EQ(CodeOf(code.Out), c.Code);
+    }
+  }
+}
+
+TEST(CliSheet, ACodeWithLevelCountOrSeedOrNoCodeAtAllIsRefused) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--code", "2-12-4711", "--level", "2"},
+      {"--code", "2-12-4711", "--count", "12"},
+      {"--seed", "4711", "--code", "2-12-4711"},
+      {"--code", "2-12"},
+      {"--code", "4-12-1"},
+      {"--code", "2-1001-1"},
+      {"--code", "2-12-4711x"},
+      {"--code", ""},
+  };
+  for (std::vector<std::string> args : cases) {
+    args.insert(args.begin(), {"sheet", "--format", "text"});
+    const TTermRun r = RunTerm(args);
+    EXPECT_EQ(r.Status, 2) << args[4];
+    EXPECT_EQ(r.Out, "") << args[4];
+    EXPECT_EQ(r.Err.rfind("kalvora-term: ", 0), 0u) << r.Err;
+    EXPECT_NE(r.Err.find("--code"), std::string::npos) << r.Err;
+  }
+}
+
+// Short enough to type: the random number has at most six digits, and its code gives the
+// sheet again.
+TEST(CliSheet, WithoutASeedTheCodeIsShortAndGivesTheSheetAgain) {
+  for (int run = 0; run < 5; ++run) {
+    const TTermRun r = RunTerm({"sheet", "--format", "text", "--level", "2", "--count", "12"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const std::string code = CodeOf(r.Out);
+    ASSERT_EQ(code.rfind("2-12-", 0), 0u) << r.Out;
+    const std::string number = code.substr(5);
+    EXPECT_LE(number.size(), 6u) << code;
+    EXPECT_EQ(number.find_first_not_of("0123456789"), std::string::npos) << code;
+    EXPECT_NE(r.Out.find("\n# Nummer: " + number + "\n"), std::string::npos) << r.Out;
+    EXPECT_EQ(RunTerm({"sheet", "--format", "text", "--code", code}).Out, r.Out);
+  }
+}
+
+#ifdef KALVORA_SHEET_PDF
+TEST(CliSheet, ACodesPdfHoldsTheSameTasks) {
+  const TScratchDir dir;
+  const fs::path byCode = dir.Path / "code.pdf", byParts = dir.Path / "parts.pdf";
+  ASSERT_EQ(RunTerm({"sheet", "--code", "2-6-77", "--output", byCode.string()}).Status, 0);
+  ASSERT_EQ(RunTerm({"sheet", "--level", "2", "--count", "6", "--seed", "77", "--output",
+                     byParts.string()})
+                .Status,
+            0);
+  const auto text = [](const fs::path& pdf) {
+    return RunCommand("pdftotext", {"-layout", "-enc", "UTF-8", pdf.string(), "-"}).Out;
+  };
+  const std::string tasks = text(byCode);
+  EXPECT_EQ(tasks, text(byParts));
+  for (const std::string& task :
+       Lines(WithoutCommentLines(RunTerm({"sheet", "--format", "text", "--code", "2-6-77"}).Out)))
+    EXPECT_NE(tasks.find(task), std::string::npos) << task;
+}
+#endif
+
+// A saved file from a sheet: its code, a heading before each task, the program's lines
+// marked. Anna let the program do the first task, worked the second with blank lines in it,
+// and had a wrong line struck by Tipp in the third.
+constexpr const char* kAnnasWork =
+    "# Kalvora: Anna, 16.12.2026\n"
+    "# Blatt: 1-3-17\n"
+    "# 1.\n"
+    "20·2:5:8+2  # Aufgabe\n"
+    "40:5:8+2  # Rechenschritt\n"
+    "8:8+2  # Rechenschritt\n"
+    "1+2  # Rechenschritt\n"
+    "3  # Rechenschritt\n"
+    "\n"
+    "# 2.\n"
+    "16-4+20:4  # Aufgabe\n"
+    "\n"
+    "16-4+5\n"
+    "12+5\n"
+    "17\n"
+    "\n"
+    "# 3.\n"
+    "10·10:4+3·11  # Aufgabe\n"
+    "100:4+33\n"
+    "25+34  # gestrichen\n"
+    "25+33  # Tipp\n"
+    "58\n";
+
+// Ben, a neighbour with another sheet, saved on Windows: a byte-order mark and CR LF. Below
+// his first task, finished, a block of his own; his second task has a wrong line.
+std::string BensWork() {
+  const std::string lf =
+      "\xEF\xBB\xBF# Kalvora: Ben, 16.12.2026\n"
+      "# Blatt: 2-2-5\n"
+      "# 1.\n"
+      "(16:8+27)·3:3  # Aufgabe\n"
+      "(2+27)·3:3\n"
+      "29·3:3\n"
+      "87:3\n"
+      "29\n"
+      "\n"
+      "7+1\n"
+      "8\n"
+      "\n"
+      "# 2.\n"
+      "100-1-57-(71-44)  # Aufgabe\n"
+      "99-57-27\n"
+      "43-27\n"
+      "16  # Rechenschritt\n";
+  std::string crlf;
+  for (const char c : lf)
+    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return crlf;
+}
+
+TEST(CliGradeSheet, NeighboursWithDifferentSheetsAreGradedInOneRun) {
+  const TScratchDir dir;
+  const fs::path anna = dir.Path / "anna.txt", ben = dir.Path / "ben.txt",
+                 cem = dir.Path / "cem.txt";
+  WriteBytes(anna, kAnnasWork);
+  WriteBytes(ben, BensWork());
+  WriteBytes(cem, "# Kalvora: Cem, 4b\n1+2\n3\n");
+  const TTermRun r = RunTerm({"grade", anna.string(), ben.string(), cem.string()});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out,
+            "pupil,sheet,number,task,status,help,wrong_line,wrong_text,reason,detail\n"
+            "Anna,1-3-17,1,20·2:5:8+2,shown,4,,,,\n"
+            "Anna,1-3-17,2,16-4+20:4,right,0,,,,\n"
+            "Anna,1-3-17,3,10·10:4+3·11,right,1,,,,\n"
+            "Ben,2-2-5,1,(16:8+27)·3:3,right,0,,,,\n"
+            "Ben,2-2-5,2,100-1-57-(71-44),wrong,1,3,43-27,value,99-57\n"
+            "Ben,2-2-5,,7+1,not-on-sheet,0,,,,\n"
+            "Cem,,,1+2,not-on-sheet,0,,,,\n");
+  EXPECT_EQ(r.Err,
+            "kalvora-term: " + cem.string() +
+                " names no sheet (no line \"# Blatt: CODE\"): its blocks are not-on-sheet\n");
+
+  const TTermRun summary = RunTerm({"grade", "--summary", anna.string(), ben.string()});
+  EXPECT_NE(
+      summary.Out.find("\npupil,sheet,right,wrong,unfinished,missing,not-on-sheet,shown,help\n"
+                       "Anna,1-3-17,2,0,0,0,0,1,5\n"
+                       "Ben,2-2-5,1,1,0,0,1,0,1\n"),
+      std::string::npos)
+      << summary.Out;
+  const std::vector<std::string> objects = Lines(RunTerm({"grade", "--json", anna.string()}).Out);
+  ASSERT_EQ(objects.size(), 1u);
+  const json annaJson = json::parse(objects[0]);
+  EXPECT_EQ(annaJson["sheet"], "1-3-17");
+  EXPECT_EQ(annaJson["counts"]["shown"], 1);
+  EXPECT_EQ(annaJson["tasks"][0]["help"], 4);
+
+  // With --tasks every file is graded against that sheet, and its code fills the column.
+  const fs::path sheet = dir.Path / "blatt.txt";
+  ASSERT_EQ(
+      RunTerm({"sheet", "--format", "text", "--code", "1-3-17", "--output", sheet.string()}).Status,
+      0);
+  const std::vector<std::string> rows =
+      Lines(RunTerm({"grade", "--tasks", sheet.string(), anna.string(), ben.string()}).Out);
+  ASSERT_EQ(rows.size(), 10u);
+  EXPECT_EQ(rows[1], "Anna,1-3-17,1,20·2:5:8+2,shown,4,,,,");
+  EXPECT_EQ(rows[4], "Ben,1-3-17,1,20·2:5:8+2,missing,0,,,,");
+}
+
+// Files handed in by mistake: a PDF, a Word file (a ZIP archive), a program, bytes of no
+// kind. Each is named and graded as nothing; the class is still graded whole.
+TEST_F(CliGrade, FilesThatAreNoTextAreRefusedByNameAndTheOthersGraded) {
+  const fs::path pdf = Dir.Path / "blatt.pdf";
+#ifdef KALVORA_SHEET_PDF
+  ASSERT_EQ(RunTerm({"sheet", "--seed", "1", "--output", pdf.string()}).Status, 0);
+#else
+  WriteBytes(pdf, "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n%%EOF\n");
+#endif
+  std::string bytes;
+  for (int i = 0; i < 1024; ++i)
+    bytes += static_cast<char>(i % 256);
+  std::string program = ReadBytes(KALVORA_TERM);
+  program.resize(std::min<size_t>(program.size(), 1 << 16));
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"arbeit.pdf", ReadBytes(pdf)},
+      {"arbeit.docx",
+       std::string("PK\x03\x04\x14\0\x06\0", 8) + "[Content_Types].xml" + std::string(64, '\0')},
+      {"kalvora-term", program},
+      {"daten.bin", bytes},
+  };
+  std::vector<std::string> files = Files;
+  for (size_t i = 0; i < refused.size(); ++i) {
+    WriteBytes(Dir.Path / refused[i].first, refused[i].second);
+    Files.insert(Files.begin() + static_cast<std::ptrdiff_t>(2 * i),
+                 (Dir.Path / refused[i].first).string());
+  }
+  const TTermRun r = RunTerm(Args({}));
+  EXPECT_EQ(r.Status, 2);
+  EXPECT_EQ(r.Out, kClassRows);
+  for (const auto& [name, why] :
+       std::vector<std::pair<std::string, std::string>>{{"arbeit.pdf", "it is a PDF file"},
+                                                        {"arbeit.docx", "it is a ZIP archive"},
+                                                        {"kalvora-term", "it is a program (ELF)"},
+                                                        {"daten.bin", "it holds a NUL byte"}}) {
+    EXPECT_NE(r.Err.find("kalvora-term: refused " + (Dir.Path / name).string() + ": " + why),
+              std::string::npos)
+        << r.Err;
+  }
+
+  // A PDF as the sheet: refused, nothing graded (it read as 679 «tasks» before).
+  const TTermRun sheet = RunTerm({"grade", "--tasks", pdf.string(), files[0]});
+  EXPECT_EQ(sheet.Status, 2);
+  EXPECT_EQ(sheet.Out, "");
+  EXPECT_EQ(sheet.Err,
+            "kalvora-term: refused " + pdf.string() + ": it is a PDF file, not a text file\n");
+}
+
+TEST(CliCheck, TheMarksOfASavedFileAreReadBackAsRoles) {
+  // The program's lines are shown, never judged (without its mark «3*7» is a wrong line of
+  // the pupil's), a struck line is blank, and a task line of «Aufgabe» holds its block over
+  // a blank line.
+  const TTermRun check =
+      RunTerm({"check", "-"}, "2*(3+4)\n3*7  # Rechenschritt\n21\n\n2*(3+4)\n3*7\n21\n\n" +
+                                  std::string(kAnnasWork));
+  EXPECT_EQ(check.Status, 1);
+  EXPECT_EQ(check.Out,
+            "{\"verdicts\":[{\"line\":1,\"kind\":\"task\"},{\"line\":2,\"kind\":\"shown\"},"
+            "{\"line\":3,\"kind\":\"step\"}],\"finished\":true,\"result\":\"21\"}\n"
+            "{\"verdicts\":[{\"line\":1,\"kind\":\"task\"},{\"line\":2,\"kind\":\"wrong\","
+            "\"reason\":\"changed\",\"message\":\"In dieser Zeile hat sich der Wert des Terms "
+            "verändert. Vergleiche sie mit der Zeile darüber.\"},{\"line\":3,\"kind\":"
+            "\"unchecked\"}],\"finished\":false,\"result\":null}\n"
+            "{\"verdicts\":[{\"line\":1,\"kind\":\"task\"},{\"line\":2,\"kind\":\"shown\"},"
+            "{\"line\":3,\"kind\":\"shown\"},{\"line\":4,\"kind\":\"shown\"},{\"line\":5,"
+            "\"kind\":\"shown\"}],\"finished\":true,\"result\":\"3\"}\n"
+            "{\"verdicts\":[{\"line\":1,\"kind\":\"task\"},{\"line\":2,\"kind\":\"partial\"},"
+            "{\"line\":3,\"kind\":\"step\"},{\"line\":4,\"kind\":\"step\"}],\"finished\":true,"
+            "\"result\":\"17\"}\n"
+            "{\"verdicts\":[{\"line\":1,\"kind\":\"task\"},{\"line\":2,\"kind\":\"step\"},"
+            "{\"line\":3,\"kind\":\"blank\"},{\"line\":4,\"kind\":\"shown\"},{\"line\":5,"
+            "\"kind\":\"step\"}],\"finished\":true,\"result\":\"58\"}\n");
+  // Tipp goes on from the program's last line.
+  EXPECT_EQ(RunTerm({"hint", "--stage", "3", "-"}, "2+3*4  # Aufgabe\n2+12  # Tipp\n").Out,
+            "{\"line\":2,\"term\":\"2+12\",\"operations\":[\"2+12\"],\"values\":[14],\"rule\":null,"
+            "\"next\":\"14\",\"finished\":false,\"message\":\"So geht es weiter: 14\"}\n");
 }
 
 }  // namespace

@@ -84,8 +84,8 @@ TEST(CliStream, ALineTooLongIsAnsweredWithoutBeingKept) {
   EXPECT_NE(term.Output.find("\"result\":\"5\""), std::string::npos) << term.Output.substr(0, 500);
 }
 
-// The compiler would end the term at a NUL byte and judge what stands before it: the line is
-// no term, and no NUL byte reaches a CSV file.
+// The compiler would end the term at a NUL byte and judge what stands before it: to check and
+// hint the line is no term, and grade refuses the file, which no text file is.
 TEST(CliStream, ALineWithANulByteIsNoTerm) {
   const std::string input("2*3+4*5\n6+20\n26\0 falsch 99\n", 27);
   const TTermRun check = RunTerm({"check", "-"}, input);
@@ -104,14 +104,16 @@ TEST(CliStream, ALineWithANulByteIsNoTerm) {
   WriteBytes(dir.Path / "anna.txt", std::string("# Kalvora: An\0na\n29+1\n29\0 = 30\n", 31));
   const std::vector<std::string> grade = {"grade", "--tasks", (dir.Path / "blatt.txt").string(),
                                           (dir.Path / "anna.txt").string()};
+  // A file holding a NUL byte is no text at all: refused by name, nothing graded.
   const TTermRun csv = RunTerm(grade);
-  EXPECT_EQ(csv.Status, 0) << csv.Err;
-  EXPECT_EQ(csv.Out,
-            "pupil,number,task,status,wrong_line,wrong_text,reason,detail\n"
-            "An\xE2\x90\x80na,1,29+1,wrong,2,29\xE2\x90\x80 = 30,not-a-term,\n");
+  EXPECT_EQ(csv.Status, 2) << csv.Err;
+  EXPECT_EQ(csv.Out, "pupil,sheet,number,task,status,help,wrong_line,wrong_text,reason,detail\n");
+  EXPECT_NE(csv.Err.find("refused " + (dir.Path / "anna.txt").string() + ": it holds a NUL byte"),
+            std::string::npos)
+      << csv.Err;
   std::vector<std::string> json = grade;
   json.insert(json.begin() + 1, "--json");
-  EXPECT_NE(RunTerm(json).Out.find("\"wrong_text\":\"29\\u0000 = 30\""), std::string::npos);
+  EXPECT_EQ(RunTerm(json).Out, "");
 }
 
 // Status 2 and the input named on standard error, never an abort.
@@ -174,8 +176,8 @@ TEST(CliStream, AFifoIsGradedAsItComes) {
                " " + ShellQuoted(pipe.string()) + "; wait");
   EXPECT_EQ(r.Status, 0) << r.Err;
   EXPECT_EQ(r.Out,
-            "pupil,number,task,status,wrong_line,wrong_text,reason,detail\n"
-            "Anna,1,2*3+4*5,unfinished,,,,\n");
+            "pupil,sheet,number,task,status,help,wrong_line,wrong_text,reason,detail\n"
+            "Anna,,1,2*3+4*5,unfinished,0,,,,\n");
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "check/text_lines.h"
+#include "teacher/sheet.h"
 
 namespace kalvora {
 namespace {
@@ -28,8 +30,9 @@ TEST(Grade, CommentLinesAreThoseWhoseFirstCharacterIsAHash) {
         return true;
       },
       {[&] { blocks.emplace_back(); },
-       [&](const TInputLine& line) { blocks.back().push_back(line.Text); },
+       [&](const TInputLine& line, TLineRole) { blocks.back().push_back(line.Text); },
        [] {},
+       {},
        {}});
   EXPECT_EQ(blocks, (std::vector<std::vector<std::string>>{{"1+2", "3"}}));
 }
@@ -92,6 +95,7 @@ struct TExpectedRow {
   TGradeStatus Status;
   size_t WrongLine = 0;
   std::string WrongText = "", Reason = "", Detail = "";
+  size_t Help = 0;
 };
 
 void ExpectRows(const TPupilGrade& grade, const std::vector<TExpectedRow>& expected) {
@@ -107,6 +111,7 @@ void ExpectRows(const TPupilGrade& grade, const std::vector<TExpectedRow>& expec
     EXPECT_EQ(row.WrongText, want.WrongText);
     EXPECT_EQ(row.Reason, want.Reason);
     EXPECT_EQ(row.Detail, want.Detail);
+    EXPECT_EQ(row.Help, want.Help);
   }
 }
 
@@ -160,21 +165,24 @@ TEST(Grade, ATaskTwiceOnTheSheetIsAnsweredInTurn) {
                      {3, "1+2", TGradeStatus::Unfinished}});
 }
 
-// A line longer than the check reads is shown by its start; a NUL byte makes a line no term.
+// A line longer than the check reads is shown by its start; a NUL byte refuses the file.
 TEST(Grade, LinesThatCannotBeReadAreWrongAndShownByTheirStart) {
   const std::string tooLong = "  " + std::string(kLongestLine, '7');
   const std::string shown = std::string(kKeptOfLongLine, '7') + "\xE2\x80\xA6";
   TGrader grader(kSheet);
-  const TPupilGrade grade = grader.Grade("5+3*4\n5+12\n" + std::string("17\0 = 18", 8) +
-                                             "\n\n2*(3+4)\n" + tooLong + "\n\n" + tooLong + "\n7\n",
-                                         "c.txt");
-  ExpectRows(grade,
-             {
-                 {1, "5+3*4", TGradeStatus::Wrong, 3, std::string("17\0 = 18", 8), "not-a-term"},
-                 {2, "2*(3+4)", TGradeStatus::Wrong, 2, shown, "too-long"},
-                 {3, "20-12/4", TGradeStatus::Missing},
-                 {0, shown, TGradeStatus::NotOnSheet, 1, shown, "too-long"},
-             });
+  const std::string blocks = "\n\n2*(3+4)\n" + tooLong + "\n\n" + tooLong + "\n7\n";
+  const TPupilGrade grade = grader.Grade("5+3*4\n5+12\n17 = 18" + blocks, "c.txt");
+  ExpectRows(grade, {
+                        {1, "5+3*4", TGradeStatus::Wrong, 3, "17 = 18", "not-a-term"},
+                        {2, "2*(3+4)", TGradeStatus::Wrong, 2, shown, "too-long"},
+                        {3, "20-12/4", TGradeStatus::Missing},
+                        {0, shown, TGradeStatus::NotOnSheet, 1, shown, "too-long"},
+                    });
+  // A NUL byte, which no text holds, makes the whole file no pupil's work.
+  const TPupilGrade nul =
+      grader.Grade("5+3*4\n5+12\n" + std::string("17\0 = 18", 8) + blocks, "c.txt");
+  EXPECT_EQ(nul.NotText, TNotText::Nul);
+  EXPECT_TRUE(nul.Rows.empty());
   // A line cut in the middle of a character is cut before it.
   EXPECT_EQ(LongLineStart(std::string(kKeptOfLongLine - 1, 'a') + "\xC3\xA4" + tooLong),
             std::string(kKeptOfLongLine - 1, 'a') + "\xE2\x80\xA6");
@@ -199,7 +207,8 @@ TEST(Grade, AFileReadAsAStreamIsGradedAsAWhole) {
       EXPECT_EQ(streamed.Pupil, whole.Pupil);
       ASSERT_EQ(streamed.Rows.size(), whole.Rows.size());
       for (size_t i = 0; i < whole.Rows.size(); ++i) {
-        EXPECT_EQ(CsvRow(streamed.Pupil, streamed.Rows[i]), CsvRow(whole.Pupil, whole.Rows[i]));
+        EXPECT_EQ(CsvRow(streamed.Pupil, streamed.Sheet, streamed.Rows[i]),
+                  CsvRow(whole.Pupil, whole.Sheet, whole.Rows[i]));
       }
     }
   }
@@ -232,7 +241,11 @@ TEST(Grade, CsvRowQuotesTheFieldsThatNeedIt) {
   row.WrongText = "2*8";
   row.Reason = "value";
   row.Detail = "3+4";
-  EXPECT_EQ(CsvRow("Anna, 4b", row), "\"Anna, 4b\",2,2*(3+4),wrong,2,2*8,value,3+4\n");
+  row.Help = 1;
+  EXPECT_EQ(CsvRow("Anna, 4b", "2-3-7", row),
+            "\"Anna, 4b\",2-3-7,2,2*(3+4),wrong,1,2,2*8,value,3+4\n");
+  EXPECT_EQ(kGradeCsvHeader,
+            std::string("pupil,sheet,number,task,status,help,wrong_line,wrong_text,reason,detail"));
 }
 
 TEST(Grade, SummaryCountsPerPupilAndMistakesAcrossTheClass) {
@@ -242,11 +255,154 @@ TEST(Grade, SummaryCountsPerPupilAndMistakesAcrossTheClass) {
       grader.Grade("2*(3+4)\n2*6\n\n20-12/4\n20-4\n\n1+1\n", "b.txt"),
   };
   EXPECT_EQ(SummaryCsv(pupils),
-            "\npupil,right,wrong,unfinished,missing,not-on-sheet\n"
-            "a.txt,1,1,0,1,0\n"
-            "b.txt,0,2,0,1,1\n"
+            "\npupil,sheet,right,wrong,unfinished,missing,not-on-sheet,shown,help\n"
+            "a.txt,,1,1,0,1,0,0,0\n"
+            "b.txt,,0,2,0,1,1,0,0\n"
             "\nmistake,count\n"
             "value,3\n");
+}
+
+// --- Saved files with marks, graded per sheet ------------------------------------------------
+
+// The program's lines are help, never the pupil's work: a block of them only is shown, a
+// marked line is never judged, a struck line is skipped, and a task line of «Aufgabe» holds
+// its block together over blank lines as the display does.
+TEST(GradeMarks, TheProgramsLinesAreHelpAndNeverThePupils) {
+  struct TCase {
+    const char* Name;
+    std::string Data;
+    std::vector<TExpectedRow> Rows;
+  };
+  const TExpectedRow missing2{2, "2*(3+4)", TGradeStatus::Missing};
+  const TExpectedRow missing3{3, "20-12/4", TGradeStatus::Missing};
+  const TCase cases[] = {
+      {"every step the program's",
+       "5+3*4  # Aufgabe\n5+12  # Rechenschritt\n17  # Rechenschritt\n",
+       {{1, "5+3*4", TGradeStatus::Shown, 0, "", "", "", 2}, missing2, missing3}},
+      {"one step of Tipp's among the pupil's",
+       "5+3*4  # Aufgabe\n5+12  # Tipp\n17\n",
+       {{1, "5+3*4", TGradeStatus::Right, 0, "", "", "", 1}, missing2, missing3}},
+      {"a wrong line struck, Tipp's line, the pupil finishes",
+       "5+3*4\n8*4  # gestrichen\n5+12  # Tipp\n17\n",
+       {{1, "5+3*4", TGradeStatus::Right, 0, "", "", "", 1}, missing2, missing3}},
+      {"a wrong line struck, then the program's lines only",
+       "5+3*4\n8*4  # gestrichen\n5+12  # Tipp\n17  # Rechenschritt\n",
+       {{1, "5+3*4", TGradeStatus::Shown, 0, "", "", "", 2}, missing2, missing3}},
+      // «3*7» would be wrong from the pupil; from the program it is not judged at all, and
+      // the next line is judged against it.
+      {"a program line is not judged",
+       "2*(3+4)\n3*7  # Rechenschritt\n21\n",
+       {{1, "5+3*4", TGradeStatus::Missing},
+        {2, "2*(3+4)", TGradeStatus::Right, 0, "", "", "", 1},
+        missing3}},
+      {"the pupil's wrong line after help",
+       "20-12/4  # Aufgabe\n20-3  # Tipp\n16\n",
+       {{1, "5+3*4", TGradeStatus::Missing},
+        missing2,
+        {3, "20-12/4", TGradeStatus::Wrong, 3, "16", "value", "20-3", 1}}},
+      {"help, not finished",
+       "5+3*4  # Aufgabe\n5+12  # Rechenschritt\n",
+       {{1, "5+3*4", TGradeStatus::Unfinished, 0, "", "", "", 1}, missing2, missing3}},
+      {"blank lines inside a task of Aufgabe",
+       "5+3*4  # Aufgabe\n\n5+12\n\n\n17\n",
+       {{1, "5+3*4", TGradeStatus::Right}, missing2, missing3}},
+      {"a task line begins a block without a blank line",
+       "5+3*4  # Aufgabe\n5+12\n17\n2*(3+4)  # Aufgabe\n2*7\n14\n",
+       {{1, "5+3*4", TGradeStatus::Right}, {2, "2*(3+4)", TGradeStatus::Right}, missing3}},
+      // A finished task ends at a blank line: the pupil's own lines below are a block of
+      // their own, as in the display.
+      {"the pupil's own block after a finished task",
+       "5+3*4  # Aufgabe\n5+12\n17\n\n7+1\n8\n",
+       {{1, "5+3*4", TGradeStatus::Right},
+        missing2,
+        missing3,
+        {0, "7+1", TGradeStatus::NotOnSheet}}},
+      {"a line that is only a mark is a comment",
+       "  # Tipp\n5+3*4\n5+12\n17\n",
+       {{1, "5+3*4", TGradeStatus::Right}, missing2, missing3}},
+  };
+  TGrader grader(kSheet);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExpectRows(grader.Grade(c.Data, "a.txt"), c.Rows);
+  }
+}
+
+// Two neighbours with different sheets in one class, each graded against the sheet its code
+// names; a file that names none has every block off the sheet.
+TEST(GradePerSheet, EachFileAgainstTheSheetItsCodeNames) {
+  const TSheetCode codeA{1, 3, 17}, codeB{2, 2, 5};
+  const std::vector<std::string> tasksA = SheetTasksOf(codeA), tasksB = SheetTasksOf(codeB);
+  // Sheet A's second task, in the step's signs and blanks, then B's first task.
+  const std::string work = "# Kalvora: Anna, 4b\n" + SheetCodeLine(codeA) + "\n" +
+                           SheetTasksOf(codeA, false)[1] + "\n\n" + tasksB[0] + "\n";
+  TGrader grader;
+  EXPECT_EQ(grader.TaskCount(), 0u);
+  const TPupilGrade anna = grader.Grade(work, "anna.txt");
+  EXPECT_EQ(anna.Found, TSheetFound::Named);
+  EXPECT_EQ(anna.Sheet, "1-3-17");
+  ExpectRows(anna, {{1, tasksA[0], TGradeStatus::Missing},
+                    {2, tasksA[1], TGradeStatus::Unfinished},
+                    {3, tasksA[2], TGradeStatus::Missing},
+                    {0, tasksB[0], TGradeStatus::NotOnSheet}});
+
+  // The code may stand anywhere among the comments, after the blocks too.
+  const TPupilGrade ben =
+      grader.Grade(tasksB[1] + "\n\n" + tasksB[0] + "\n# Blatt: 2-2-5\n", "ben.txt");
+  EXPECT_EQ(ben.Sheet, "2-2-5");
+  ExpectRows(ben,
+             {{1, tasksB[0], TGradeStatus::Unfinished}, {2, tasksB[1], TGradeStatus::Unfinished}});
+
+  for (const auto& [data, found] :
+       {std::pair<std::string, TSheetFound>{"1+2\n3\n", TSheetFound::None},
+        {"# Blatt: 2-12\n1+2\n3\n", TSheetFound::NoCode}}) {
+    const TPupilGrade none = grader.Grade(data, "cem.txt");
+    EXPECT_EQ(none.Found, found);
+    EXPECT_EQ(none.Sheet, "");
+    ExpectRows(none, {{0, "1+2", TGradeStatus::NotOnSheet}});
+  }
+  EXPECT_EQ(grader.Grade("# Blatt: 2-12\n", "cem.txt").BadCode, "2-12");
+
+  // With one sheet given, every file is graded against it, whatever it names.
+  TGrader given(tasksA, "1-3-17");
+  const TPupilGrade against = given.Grade(work, "anna.txt");
+  EXPECT_EQ(against.Found, TSheetFound::Given);
+  EXPECT_EQ(against.Sheet, "1-3-17");
+  EXPECT_EQ(given.Grade("# Blatt: 2-2-5\n", "ben.txt").Sheet, "1-3-17");
+}
+
+// A file handed in that is no text is refused whole, however it is read; text in either
+// encoding is graded.
+TEST(GradeText, FilesThatAreNoTextAreGradedAsNothing) {
+  const std::pair<std::string, TNotText> cases[] = {
+      {"%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< /Type /Catalog >>\n", TNotText::Pdf},
+      {std::string("PK\x03\x04\x14\0\0\0\x08\0", 10) + "word/document.xml", TNotText::Zip},
+      {std::string("PK\x05\x06", 4) + std::string(18, '\0'), TNotText::Zip},
+      {std::string("\x7F"
+                   "ELF\x02\x01\x01\0\0\0",
+                   10),
+       TNotText::Elf},
+      {std::string("5+3*4\n5+12\n17\0\n", 16), TNotText::Nul},
+      {"5+3*4\n\x01\x9B\xFF\x02\n", TNotText::Control},   // neither UTF-8 nor Latin-1 text
+      {"# Kalvora: J\xFCrgen\n5+3*4\n", TNotText::Text},  // Latin-1
+      {"5+3*4\x01\n", TNotText::Text},  // UTF-8: a control character does not make it binary
+      {"5+3*4\tx\f\v\r\n", TNotText::Text},
+      {"% PDF-1.7\n", TNotText::Text},
+      {"", TNotText::Text},
+  };
+  TGrader grader(kSheet);
+  for (const auto& [data, why] : cases) {
+    SCOPED_TRACE(data.substr(0, 12));
+    const TPupilGrade whole = grader.Grade(data, "x");
+    EXPECT_EQ(whole.NotText, why);
+    EXPECT_EQ(whole.Rows.empty(), why != TNotText::Text);
+    for (const size_t piece : {size_t{1}, size_t{3}}) {
+      TLineReader reader(ReadFromText(data, piece));
+      EXPECT_EQ(grader.Grade(reader, "x", !IsValidUtf8(data)).NotText, why) << piece;
+    }
+  }
+  EXPECT_STREQ(NotTextReason(TNotText::Pdf), "it is a PDF file");
+  EXPECT_STREQ(NotTextReason(TNotText::Text), "");
 }
 
 }  // namespace

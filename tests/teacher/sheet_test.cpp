@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "check/text_lines.h"
@@ -61,9 +64,10 @@ TEST(Sheet, SchoolTextReadsBackAsTheTask) {
 TEST(Sheet, TextSheetNamesTheSheetAndReadsBackAsItsTasks) {
   const TSheet sheet = MakeSheet({.Level = 2, .Count = 3, .Seed = 7, .Title = "Klasse 4b"});
   const std::string text = SheetText(sheet);
-  EXPECT_EQ(text, "# Kalvora-Arbeitsblatt: Klasse 4b\n# Stufe: 2\n# Nummer: 7\n" + sheet.Tasks[0] +
-                      "\n" + sheet.Tasks[1] + "\n" + sheet.Tasks[2] + "\n");
+  EXPECT_EQ(text, "# Kalvora-Arbeitsblatt: Klasse 4b\n# Stufe: 2\n# Nummer: 7\n# Blatt: 2-3-7\n" +
+                      sheet.Tasks[0] + "\n" + sheet.Tasks[1] + "\n" + sheet.Tasks[2] + "\n");
   EXPECT_EQ(SheetTasks(FileLines(text)), sheet.Tasks);
+  EXPECT_EQ(SheetFileCode(FileLines(text)), "2-3-7");
   EXPECT_EQ(SheetText(MakeSheet({.Level = 2, .Count = 3, .Seed = 7, .Title = "Klasse 4b"})), text);
   EXPECT_NE(SheetText(MakeSheet({.Level = 2, .Count = 3, .Seed = 8, .Title = "Klasse 4b"})), text);
 }
@@ -123,11 +127,53 @@ TEST(SheetCode, WrittenAndReadBack) {
   EXPECT_EQ(ReadSheetCode(" 2-12-4711\t"), code);
   EXPECT_EQ(ReadSheetCode("3-1000-18446744073709551615"),
             (TSheetCode{3, 1000, 18446744073709551615u}));
-  for (const char* bad : {"", "2-12", "2-12-", "-2-12-4711", "2--12-4711", "2-12-47 11", "4-12-1",
-                          "0-12-1", "2-0-1", "2-1001-1", "2-12-18446744073709551616",
-                          "2-12-4711x", "2-+12-4711", "2·12·4711"}) {
+  for (const char* bad :
+       {"", "2-12", "2-12-", "-2-12-4711", "2--12-4711", "2-12-47 11", "4-12-1", "0-12-1", "2-0-1",
+        "2-1001-1", "2-12-18446744073709551616", "2-12-4711x", "2-+12-4711", "2·12·4711"}) {
     EXPECT_FALSE(ReadSheetCode(bad)) << bad;
   }
+}
+
+}  // namespace
+}  // namespace kalvora
+
+namespace kalvora {
+namespace {
+
+// The code alone gives the sheet's tasks, as the sheet writes them, in either notation.
+TEST(SheetCode, GivesTheTasksOfTheSheet) {
+  for (const TSheetCode code :
+       {TSheetCode{1, 5, 0}, TSheetCode{2, 12, 4711}, TSheetCode{3, 7, 999'999}}) {
+    SCOPED_TRACE(SheetCodeText(code));
+    const TSheetOptions options{
+        .Level = code.Level, .Count = code.Count, .Seed = code.Number, .Title = ""};
+    EXPECT_EQ(SheetCodeOf(options), code);
+    EXPECT_EQ(SheetTasksOf(code), MakeSheet(options).Tasks);
+    TSheetOptions ascii = options;
+    ascii.SchoolSigns = false;
+    EXPECT_EQ(SheetTasksOf(code, false), MakeSheet(ascii).Tasks);
+  }
+}
+
+TEST(SheetCode, TheBlattLineIsFoundWhereverCommentsAre) {
+  EXPECT_EQ(SheetCodeLine({2, 12, 4711}), "# Blatt: 2-12-4711");
+  const std::pair<const char*, std::optional<std::string_view>> cases[] = {
+      {"# Blatt: 2-12-4711", "2-12-4711"},
+      {"  #Blatt:2-12-4711  ", "2-12-4711"},
+      {"# Blatt: kein Code", "kein Code"},  // a line that names the sheet, but no code
+      {"# Blatt:", ""},
+      {"# Kalvora: Anna, 4b", std::nullopt},
+      {"Blatt: 2-12-4711", std::nullopt},  // no comment
+      {"# blatt: 2-12-4711", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [line, code] : cases)
+    EXPECT_EQ(SheetCodeInLine(line), code) << line;
+  // The first «# Blatt:» line counts; one that holds no code names no sheet.
+  EXPECT_EQ(SheetFileCode({"# Kalvora: Anna", "1+2", "# Blatt:  1-2-3 ", "# Blatt: 2-2-2"}),
+            "1-2-3");
+  EXPECT_EQ(SheetFileCode({"# Blatt: 4-2-3", "# Blatt: 2-2-2"}), "");
+  EXPECT_EQ(SheetFileCode({"1+2"}), "");
 }
 
 }  // namespace
