@@ -291,6 +291,11 @@ std::vector<std::string> WrapText(std::string_view text, double width,
   std::vector<std::string> rows;
   size_t from = 0;
   for (;;) {
+    // Blanks where a row breaks go with the break.
+    if (!rows.empty()) {
+      while (from < count && text[starts[from]] == ' ')
+        ++from;
+    }
     const size_t rest = count - from;
     size_t fit = 1, tooLong = 2;  // fit fits (or is one character), tooLong does not
     while (tooLong <= rest && fits(from, tooLong)) {
@@ -298,7 +303,10 @@ std::vector<std::string> WrapText(std::string_view text, double width,
       tooLong *= 2;
     }
     if (tooLong > rest) {
-      if (rest == 0 || fits(from, rest)) break;
+      if (rest <= 1 || fits(from, rest)) {
+        if (rest > 0 || rows.empty()) rows.push_back(trimmed(piece(from, rest)));
+        break;
+      }
       tooLong = rest;
     }
     while (tooLong - fit > 1) {
@@ -316,7 +324,6 @@ std::vector<std::string> WrapText(std::string_view text, double width,
     rows.push_back(trimmed(piece(from, cut)));
     from += cut;
   }
-  rows.push_back(trimmed(piece(from, count - from)));
   return rows;
 }
 
