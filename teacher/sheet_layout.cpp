@@ -162,13 +162,13 @@ void AddTasks(std::vector<TStrip>& strips, const TSheet& sheet, int& group,
   AddFields(strips, group, width);
   AddGap(strips, kHeadGapMm, group);
 
-  TGrid grid{TSheetRole::TaskLabel,
-             TSheetRole::Task,
-             TSheetFont::Task,
-             0,
-             kTaskGapMm,
-             SheetRoomLines(sheet.Options.Level),
-             {}};
+  TGrid grid{.LabelRole = TSheetRole::TaskLabel,
+             .TextRole = TSheetRole::Task,
+             .Font = TSheetFont::Task,
+             .Indent = 0,
+             .Gap = kTaskGapMm,
+             .Room = SheetRoomLines(sheet.Options.Level),
+             .FitsColumn = {}};
   grid.Indent = LabelIndent(sheet.Tasks.size(), grid.Font, width);
   grid.FitsColumn = [&](size_t task) {
     return width(grid.Font, sheet.Tasks[task]) <= kHalfWidthMm - grid.Indent;
@@ -190,8 +190,13 @@ void AddKey(std::vector<TStrip>& strips, const TSheet& sheet, int& group,
           true, width);
   AddGap(strips, kHeadGapMm, group);
   // The key's lines wrap within their column where they are too long for it.
-  TGrid grid{TSheetRole::KeyLabel,       TSheetRole::KeyLine, TSheetFont::Key, 0, kKeyGapMm, 0,
-             [](size_t) { return true; }};
+  TGrid grid{.LabelRole = TSheetRole::KeyLabel,
+             .TextRole = TSheetRole::KeyLine,
+             .Font = TSheetFont::Key,
+             .Indent = 0,
+             .Gap = kKeyGapMm,
+             .Room = 0,
+             .FitsColumn = [](size_t) { return true; }};
   grid.Indent = LabelIndent(sheet.Key.size(), grid.Font, width);
   AddGrid(strips, grid, sheet.Key, group, width);
 }
