@@ -1,10 +1,13 @@
 // kalvora-term sheet: a worksheet with its key, as a PDF or as text.
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <random>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "app/term_commands.h"
 #include "check/text_lines.h"
@@ -26,6 +29,7 @@ struct TSheetArgs {
   std::string Code;  // "" when the sheet is given by level, count and number
   std::string Title;
   bool NoKey = false;
+  std::string KeyFile;
   std::string Format = "pdf";
   std::string Notation = "school";
   std::string Output;
@@ -34,6 +38,15 @@ struct TSheetArgs {
 int Fail(const std::string& text) {
   std::cerr << "kalvora-term: " << text << '\n';
   return kExitUsage;
+}
+
+// Whether two paths name one file, written differently or through a link.
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error, errorA, errorB;
+  if (std::filesystem::equivalent(a, b, error)) return true;
+  const std::filesystem::path pathA = std::filesystem::weakly_canonical(a, errorA);
+  const std::filesystem::path pathB = std::filesystem::weakly_canonical(b, errorB);
+  return !errorA && !errorB && pathA == pathB;
 }
 
 // The file whole, or the old one left as it was.
@@ -45,21 +58,27 @@ int WriteOutput(const std::string& path, const std::string& bytes) {
   return kExitOk;
 }
 
+// The PDFs of the sheet (when pdf) and of its key alone (when key), in that order.
 #ifdef KALVORA_SHEET_MODULE
-int WritePdf(const TSheet& sheet, const std::string& path) {
+int MakePdfs(const TSheet& sheet, bool pdf, bool key, std::vector<std::string>& pdfs) {
   std::string reason;
   const auto write =
       LoadModuleEntry<TSheetPdfModuleEntry>(KALVORA_SHEET_MODULE, kSheetPdfModuleEntry, reason);
   if (!write) return Fail("cannot load the PDF writer: " + reason);
+  const auto layout = [&](const TSheetTextWidth& width) {
+    std::vector<TSheetDocument> documents;
+    if (pdf) documents.push_back(SheetLayout(sheet, width));
+    if (key) documents.push_back(KeyLayout(sheet, width));
+    return documents;
+  };
   std::string error;
-  std::string pdf;
-  if (!write(SheetLayout(sheet), pdf, error)) return Fail(path + ": " + error);
-  return WriteOutput(path, pdf);
+  if (!write(layout, pdfs, error)) return Fail(error);
+  return kExitOk;
 }
 #else
-int WritePdf(const TSheet&, const std::string&) {
+int MakePdfs(const TSheet&, bool, bool, std::vector<std::string>&) {
   return Fail(
-      "sheet --format pdf is not available in this build (built without Qt); "
+      "sheet --format pdf and --key are not available in this build (built without Qt); "
       "--format text writes the sheet as text");
 }
 #endif
@@ -84,8 +103,12 @@ CLI::Validator CodeValidator() {
 int RunSheet(const TSheetArgs& args) {
   if (args.Title.find_first_of("\r\n") != std::string::npos)
     return Fail("--title: the title must be one line");
-  if (args.Format == "pdf" && args.Output.empty())
-    return Fail("sheet --format pdf needs --output FILE");
+  const bool pdf = args.Format == "pdf";
+  const bool key = !args.KeyFile.empty();
+  if (pdf && args.Output.empty()) return Fail("sheet --format pdf needs --output FILE");
+  if (key && args.NoKey) return Fail("--key FILE and --no-key: give one of them");
+  if (key && !args.Output.empty() && SameFile(args.KeyFile, args.Output))
+    return Fail("--key and --output name the same file: " + args.KeyFile);
   TSheetOptions options;
   if (!args.Code.empty()) {
     // Checked when the command line was read.
@@ -99,17 +122,25 @@ int RunSheet(const TSheetArgs& args) {
     options.Seed = args.SeedOption->count() ? args.Seed : RandomSheetNumber();
   }
   options.Title = AsUtf8(args.Title);
-  options.Key = !args.NoKey;
+  // With its own file the key leaves the sheet's PDF: that one is for the pupils.
+  options.Key = !args.NoKey && !key;
   options.SchoolSigns = args.Notation == "school";
   const TSheet sheet = MakeSheet(options);
-  if (args.Format == "pdf") return WritePdf(sheet, args.Output);
 
-  const std::string text = SheetText(sheet);
-  if (args.Output.empty()) {
-    std::cout << text << std::flush;
-    return kExitOk;
+  std::vector<std::string> pdfs;
+  if (pdf || key) {
+    if (const int status = MakePdfs(sheet, pdf, key, pdfs); status != kExitOk) return status;
   }
-  return WriteOutput(args.Output, text);
+  int status = kExitOk;
+  if (pdf) {
+    status = WriteOutput(args.Output, pdfs.front());
+  } else if (args.Output.empty()) {
+    std::cout << SheetText(sheet) << std::flush;
+  } else {
+    status = WriteOutput(args.Output, SheetText(sheet));
+  }
+  if (status != kExitOk || !key) return status;
+  return WriteOutput(args.KeyFile, pdfs.back());
 }
 
 }  // namespace
@@ -119,8 +150,9 @@ TTermCommand AddSheetCommand(CLI::App& app) {
   CLI::App* sheet = app.add_subcommand(
       "sheet", "Make a worksheet with its key (A4 PDF), or its tasks as text for grade");
   sheet->footer(
-      "The PDF: title, fields for Name, Klasse and Datum, the sheet's number, the tasks\n"
-      "numbered with ruled lines, and on a new page \"Lösungen\" with each task's steps.\n"
+      "The PDF: title, fields for Name, Klasse and Datum, the tasks numbered, in two columns\n"
+      "where they fit, each with the same ruled lines, the sheet's code (level-count-number)\n"
+      "at the top of every page, and on a new page \"Lösungen\": each task and its steps.\n"
       "The text: comment lines (# Kalvora-Arbeitsblatt, # Stufe, # Nummer, # Blatt: the code),\n"
       "one task a line.");
   CLI::Option* level = sheet->add_option("--level", args->Level, "Level 1, 2 or 3")
@@ -144,6 +176,9 @@ TTermCommand AddSheetCommand(CLI::App& app) {
       ->excludes(args->SeedOption);
   sheet->add_option("--title", args->Title, "The title (default \"Termvereinfachung – Stufe N\")");
   sheet->add_flag("--no-key", args->NoKey, "Leave out the solutions");
+  sheet->add_option("--key", args->KeyFile,
+                    "Write the solutions as a PDF of their own, headed \"Lösungen\", to this "
+                    "file; the sheet then has none");
   sheet->add_option("--format", args->Format, "pdf or text")
       ->check(CLI::IsMember({"pdf", "text"}))
       ->capture_default_str();

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The teacher's commands of kalvora-term: a worksheet of 100 level-3 tasks (PDF and text),
-# and grade on a class of 30 pupils' files of 1 MB each (against one sheet, and each against
-# the sheet its own code names, with the program's lines marked), on one file of 10 MB and
-# on one line of 10 MB. Prints tab-separated rows like the engine benchmark.
+# one of 1000 with its key in a file of its own, and grade on a class of 30 pupils' files of
+# 1 MB each (against one sheet, and each against the sheet its own code names, with the
+# program's lines marked), on one file of 10 MB and on one line of 10 MB. Prints tab-separated
+# rows like the engine benchmark.
 #   teacher_bench.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -47,6 +48,11 @@ if "$term" "${sheet[@]}" --output "$work/blatt.pdf" 2>/dev/null; then
 fi
 row "sheet: 100 tasks of level 3, text" \
   "$(seconds "$term" "${sheet[@]}" --format text --output "$work/blatt.txt")" 2
+# The most tasks a sheet holds, the key in a file of its own: about 150 pages in all.
+big=(sheet --level 3 --count 1000 --seed 1 --output "$work/tausend.pdf" --key "$work/tausend-key.pdf")
+if "$term" "${big[@]}" 2>/dev/null; then
+  row "sheet: 1000 tasks of level 3, PDF and the key's PDF" "$(seconds "$term" "${big[@]}")" 5
+fi
 
 # A pupil's work: the key of the sheet, with a wrong line in every fifth block, every seventh
 # block stopped after its second line, and a name line; repeated up to the size wanted.

@@ -80,6 +80,55 @@ bool IsTermLine(const std::string& line) {
   return line != kUnevenDivision1 && line != kUnevenDivision2 && !line.starts_with("Fehler");
 }
 
+// Where the bracket that opens at each position of line closes; npos for the others.
+std::vector<size_t> MatchingBrackets(std::string_view line) {
+  std::vector<size_t> match(line.size(), std::string::npos);
+  std::vector<size_t> open;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '(') {
+      open.push_back(i);
+    } else if (line[i] == ')' && !open.empty()) {
+      match[open.back()] = i;
+      open.pop_back();
+    }
+  }
+  return match;
+}
+
+// The end of the operand that begins at i: a number, or a bracket or «ABS(…)» with its
+// closing bracket; npos when none begins there.
+size_t OperandEnd(std::string_view line, size_t i, const std::vector<size_t>& match) {
+  if (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]))) {
+    while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])))
+      ++i;
+    return i;
+  }
+  if (line.substr(i, 4) == "ABS(") i += 3;
+  if (i < line.size() && line[i] == '(' && match[i] != std::string::npos) return match[i] + 1;
+  return std::string::npos;
+}
+
+// line without the brackets around «-operand» where nothing but an opening bracket or the
+// line's start comes before them: the step writes «(-165)» and «(-78)/6», the tasks «-165»
+// and «-78/6». The value stays, as -(a*b) = (-a)*b and division rounds towards zero.
+std::string WithoutStepBrackets(std::string_view line) {
+  const std::vector<size_t> match = MatchingBrackets(line);
+  std::vector<bool> dropped(line.size(), false);
+  std::string text;
+  text.reserve(line.size());
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (dropped[i]) continue;
+    const size_t close = match[i];
+    if (line[i] == '(' && close != std::string::npos && (text.empty() || text.back() == '(') &&
+        i + 1 < line.size() && line[i + 1] == '-' && OperandEnd(line, i + 2, match) == close) {
+      dropped[close] = true;
+      continue;
+    }
+    text += line[i];
+  }
+  return text;
+}
+
 }  // namespace
 
 TSheetCode SheetCodeOf(const TSheetOptions& options) {
@@ -97,19 +146,32 @@ std::vector<std::string> SheetTasksOf(const TSheetCode& code, bool schoolSigns) 
   return tasks;
 }
 
+std::vector<std::string> KeyLines(const std::string& task,
+                                  const std::vector<std::string>& solution) {
+  std::vector<std::string> lines = {task};
+  // The solution's first line is the task as the step writes it.
+  for (size_t k = 1; k < solution.size(); ++k)
+    lines.push_back(IsTermLine(solution[k]) ? WithoutStepBrackets(solution[k]) : solution[k]);
+  return lines;
+}
+
 TSheet MakeSheet(TSheetOptions options) {
   if (options.Title.empty()) options.Title = DefaultSheetTitle(options.Level);
   TSheet sheet;
   // The solutions are the step's, clicked on the task in its own signs.
   for (const std::string& task : SheetTasksOf(SheetCodeOf(options), false)) {
     std::vector<std::string> solution = SolutionLines(task);
+    std::vector<std::string> key = KeyLines(task, solution);
     if (options.SchoolSigns) {
-      for (std::string& line : solution) {
-        if (IsTermLine(line)) line = SchoolText(line);
+      for (std::vector<std::string>* lines : {&solution, &key}) {
+        for (std::string& line : *lines) {
+          if (IsTermLine(line)) line = SchoolText(line);
+        }
       }
     }
     sheet.Tasks.push_back(options.SchoolSigns ? SchoolText(task) : task);
     sheet.Solutions.push_back(std::move(solution));
+    sheet.Key.push_back(std::move(key));
   }
   sheet.Options = std::move(options);
   return sheet;
@@ -170,31 +232,6 @@ std::string SheetText(const TSheet& sheet) {
   for (const std::string& task : sheet.Tasks)
     text += task + "\n";
   return text;
-}
-
-std::vector<TSheetLine> SheetLayout(const TSheet& sheet) {
-  const std::string number = "Nummer: " + std::to_string(sheet.Options.Seed);
-  std::vector<TSheetLine> layout = {{TSheetLineKind::Title, "", sheet.Options.Title, 0},
-                                    {TSheetLineKind::Fields, "", "", 0},
-                                    {TSheetLineKind::Number, "", number, 0}};
-  int group = 1;
-  for (size_t i = 0; i < sheet.Tasks.size(); ++i, ++group) {
-    layout.push_back({TSheetLineKind::Task, std::to_string(i + 1) + ".", sheet.Tasks[i], group});
-    for (size_t r = 0; r < sheet.Solutions[i].size() + 1; ++r)
-      layout.push_back({TSheetLineKind::Ruled, "", "", group});
-  }
-  if (!sheet.Options.Key) return layout;
-  layout.push_back({TSheetLineKind::NewPage, "", "", group++});
-  layout.push_back({TSheetLineKind::KeyTitle, "", "Lösungen", group});
-  layout.push_back({TSheetLineKind::Number, "", number, group++});
-  for (size_t i = 0; i < sheet.Tasks.size(); ++i, ++group) {
-    const std::vector<std::string>& lines = sheet.Solutions[i];
-    for (size_t k = 0; k < lines.size(); ++k) {
-      layout.push_back(
-          {TSheetLineKind::Solution, k == 0 ? std::to_string(i + 1) + "." : "", lines[k], group});
-    }
-  }
-  return layout;
 }
 
 }  // namespace kalvora

@@ -1,9 +1,9 @@
 // Worksheets for a class, free of Qt: the tasks of `kalvora-term sheet`, their solutions as
 // `kalvora-term steps` prints them, the text sheet that `grade --tasks` reads back, and the
-// page layout as a list of lines that the PDF writer (ui/sheet_pdf) only has to draw.
+// pages of the sheet and its key laid out, for the PDF writer (print/sheet_pdf) to draw.
 //
 //   const TSheet sheet = MakeSheet({.Level = 2, .Count = 20, .Seed = 7});
-//   std::cout << SheetText(sheet);             // or: SheetLayout(sheet) for the PDF
+//   std::cout << SheetText(sheet);             // or: SheetLayout(sheet, width) for the PDF
 #pragma once
 
 #include <cstdint>
@@ -35,7 +35,7 @@ struct TSheetOptions {
   int Count = 20;
   uint64_t Seed = 0;  // the sheet's number: the same number gives the same sheet
   std::string Title;  // "" for the default title of the level
-  bool Key = true;    // the solutions on pages of their own
+  bool Key = true;    // the key on pages of their own after the tasks (SheetLayout)
   // Tasks and solutions written as a school book writes them, «·», «:» and «|…|»; false: as
   // the step writes them, «*», «/» and «ABS(…)».
   bool SchoolSigns = true;
@@ -45,6 +45,7 @@ struct TSheet {
   TSheetOptions Options;  // with the title filled in
   std::vector<std::string> Tasks;
   std::vector<std::vector<std::string>> Solutions;  // SolutionLines of each task
+  std::vector<std::vector<std::string>> Key;        // KeyLines of each task
 };
 
 // A term as a school book writes it: "*" as «·», "/" as «:», «ABS(a)» as «|a|». Read back
@@ -82,14 +83,37 @@ std::optional<std::string_view> SheetCodeInLine(std::string_view line);
 // The tasks of `kalvora-term task --level L --count N --seed S`, in school signs unless not.
 std::vector<std::string> SheetTasksOf(const TSheetCode& code, bool schoolSigns = true);
 
+// The key of a task: the task as the sheet prints it, then the further lines of its solution
+// (SolutionLines), without the brackets the step writes where the tasks write none: around a
+// negative number or a negated term at the start of a line or right after an opening bracket,
+// so that «(-165)» is «-165» and «(-(91+(-196)))» is «-(91+(-196))». After an operator they
+// stay, as in the tasks: «2*(-7)». task and solution in the step's signs.
+std::vector<std::string> KeyLines(const std::string& task,
+                                  const std::vector<std::string>& solution);
+
 // The tasks are those of `kalvora-term task --level L --count N --seed S`.
 TSheet MakeSheet(TSheetOptions options);
 
 // Comment lines naming the sheet, its code the last of them, then one task per line.
 std::string SheetText(const TSheet& sheet);
 
-// The sheet from top to bottom. A task gets as many ruled lines as its solution has lines,
-// plus one.
-std::vector<TSheetLine> SheetLayout(const TSheet& sheet);
+// The ruled lines under every task of a level: the same for each task, so that the room does
+// not tell how many steps a task takes. Room for the most steps a task of the level takes.
+int SheetRoomLines(int level);
+
+// text broken into rows no wider than width (in the measure's units) after the last blank
+// that fits, else anywhere between two characters: nothing is cut. Always one row at least.
+std::vector<std::string> WrapText(std::string_view text, double width,
+                                  const std::function<double(std::string_view)>& measure);
+
+// The sheet's pages: on the first the title, fields for Name, Klasse and Datum, then the tasks
+// numbered, each with SheetRoomLines ruled lines, in two columns where every task fits one;
+// when Options.Key, the key on pages after them (as KeyLayout's). Every page carries the
+// sheet's code at its top right and «Seite p von n» at its foot.
+TSheetDocument SheetLayout(const TSheet& sheet, const TSheetTextWidth& width);
+
+// The key alone: headed «Lösungen» and the sheet's title, each task's KeyLines numbered, in two
+// columns, the code on every page.
+TSheetDocument KeyLayout(const TSheet& sheet, const TSheetTextWidth& width);
 
 }  // namespace kalvora

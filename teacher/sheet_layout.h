@@ -1,34 +1,93 @@
-// The layout of a worksheet as lines, from top to bottom: what practice/sheet makes and
-// the PDF writer (ui/sheet_pdf, a module of its own) draws. Plain data, so that the module
-// needs nothing else of the practice code.
+// The pages of a worksheet or of its key, laid out: what teacher/sheet makes and the PDF writer
+// (print/sheet_pdf, a module of its own) draws. Plain data in millimetres, so that the module
+// needs nothing else of the practice code and the layout is tested without Qt: the writer
+// only measures text (TSheetTextWidth) and draws each item where the layout put it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kalvora {
 
-enum class TSheetLineKind : uint8_t {
-  Title,     // Text: the title
-  Fields,    // the fields kSheetFields, to be filled in by hand
-  Number,    // Text: "Nummer: S"
-  Task,      // Label: "1.", Text: the task
-  Ruled,     // an empty ruled line to write a step on
-  NewPage,   // the key starts on a page of its own
-  KeyTitle,  // Text: "Lösungen"
-  Solution,  // Label: "1." on the first line of a task's solution, else ""; Text: the line
+// A4 upright. Every position is in millimetres from the top left corner of the area inside
+// the margins.
+inline constexpr double kSheetPageWidthMm = 210, kSheetPageHeightMm = 297;
+inline constexpr double kSheetMarginXMm = 13, kSheetMarginYMm = 10;
+inline constexpr double kSheetAreaWidthMm = kSheetPageWidthMm - 2 * kSheetMarginXMm;
+inline constexpr double kSheetAreaHeightMm = kSheetPageHeightMm - 2 * kSheetMarginYMm;
+
+// The fonts of a sheet: DejaVu Sans, and DejaVu Sans Mono for terms and the code, so that
+// the characters of a term line up from one line to the next.
+enum class TSheetFont : uint8_t {
+  Title,  // the title and «Lösungen»
+  Text,   // the fields' names, «Blatt» before the code, the title under «Lösungen»
+  Small,  // «Seite 1 von 2»
+  Task,   // a task and its number
+  Key,    // a line of the key and its number
+  Code,   // the sheet's code, large on every page
 };
 
-inline constexpr const char* kSheetFields[] = {"Name", "Klasse", "Datum"};
+struct TSheetFontSpec {
+  bool Mono = false;
+  bool Bold = false;
+  double Points = 11;
+};
 
-struct TSheetLine {
-  TSheetLineKind Kind = TSheetLineKind::Ruled;
-  std::string Label;
+inline constexpr TSheetFontSpec kSheetFonts[] = {
+    {false, true, 16}, {false, false, 11},  {false, false, 8},
+    {true, false, 12}, {true, false, 10.5}, {true, true, 18},
+};
+
+constexpr const TSheetFontSpec& SheetFontSpec(TSheetFont font) {
+  return kSheetFonts[static_cast<size_t>(font)];
+}
+
+// The height of a row of text in font: its size and a quarter of it between rows.
+constexpr double SheetRowMm(TSheetFont font) {
+  return SheetFontSpec(font).Points * 1.25 * 25.4 / 72;
+}
+
+// The width in millimetres of UTF-8 text in font, as the PDF writer draws it.
+using TSheetTextWidth = std::function<double(TSheetFont font, std::string_view text)>;
+
+enum class TSheetRole : uint8_t {
+  Title,      // a row of the title
+  Heading,    // «Lösungen», above the key
+  Field,      // «Name:», «Klasse:», «Datum:»
+  FieldRule,  // the line to write the field on
+  CodeLabel,  // «Blatt», before the code
+  Code,       // the sheet's code «2-12-4711», at the top right of every page
+  Footer,     // «Seite 1 von 2»
+  TaskLabel,  // «12.»
+  Task,       // a row of the task as the sheet prints it
+  Room,       // a ruled line under a task to write a step on
+  KeyLabel,   // «12.» before the first line of a task's key
+  KeyLine,    // a row of a line of the key
+};
+
+// One thing drawn on a page. Text is drawn at the left of its box, centred in its height; a
+// rule (Text empty: FieldRule, Room) is a line along the bottom of its box.
+struct TSheetItem {
+  TSheetRole Role = TSheetRole::Room;
+  TSheetFont Font = TSheetFont::Text;
   std::string Text;
-  // Lines of one group (a task with its ruled lines, or one solution) stay on one page
-  // when they fit on a page at all.
-  int Group = 0;
+  double X = 0, Y = 0;  // the box's top left corner
+  double Width = 0, Height = 0;
+  int Task = -1;  // for a task's items and its key's: the task's index, from 0
+};
+
+struct TSheetPage {
+  std::vector<TSheetItem> Items;
+};
+
+// One PDF file.
+struct TSheetDocument {
+  std::string Title;  // the file's title
+  std::vector<TSheetPage> Pages;
 };
 
 }  // namespace kalvora

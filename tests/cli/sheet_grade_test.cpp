@@ -96,6 +96,13 @@ TEST(CliSheet, WithoutQtThePdfIsNotAvailableButTheTextIs) {
   EXPECT_NE(r.Err.find("not available"), std::string::npos) << r.Err;
   EXPECT_FALSE(fs::exists(dir.Path / "blatt.pdf"));
   EXPECT_EQ(RunTerm({"sheet", "--format", "text"}).Status, 0);
+  // The key as a PDF of its own neither: nothing is written, not even the text.
+  const TTermRun key =
+      RunTerm({"sheet", "--format", "text", "--key", (dir.Path / "key.pdf").string()});
+  EXPECT_EQ(key.Status, 2);
+  EXPECT_EQ(key.Out, "");
+  EXPECT_NE(key.Err.find("not available"), std::string::npos) << key.Err;
+  EXPECT_FALSE(fs::exists(dir.Path / "key.pdf"));
 }
 #endif
 

@@ -72,48 +72,6 @@ TEST(Sheet, TextSheetNamesTheSheetAndReadsBackAsItsTasks) {
   EXPECT_NE(SheetText(MakeSheet({.Level = 2, .Count = 3, .Seed = 8, .Title = "Klasse 4b"})), text);
 }
 
-TEST(Sheet, LayoutGivesEachTaskRoomForItsStepsAndTheKeyAPageOfItsOwn) {
-  const TSheet sheet = MakeSheet({.Level = 3, .Count = 4, .Seed = 3, .Title = ""});
-  const std::vector<TSheetLine> layout = SheetLayout(sheet);
-  ASSERT_GE(layout.size(), 3u);
-  EXPECT_EQ(layout[0].Kind, TSheetLineKind::Title);
-  EXPECT_EQ(layout[1].Kind, TSheetLineKind::Fields);
-  EXPECT_EQ(layout[2].Text, "Nummer: 3");
-
-  size_t i = 3;
-  for (size_t task = 0; task < sheet.Tasks.size(); ++task) {
-    ASSERT_LT(i, layout.size());
-    EXPECT_EQ(layout[i].Kind, TSheetLineKind::Task);
-    EXPECT_EQ(layout[i].Label, std::to_string(task + 1) + ".");
-    EXPECT_EQ(layout[i].Text, sheet.Tasks[task]);
-    size_t ruled = 0;
-    for (++i; i < layout.size() && layout[i].Kind == TSheetLineKind::Ruled; ++i) {
-      EXPECT_EQ(layout[i].Group, layout[i - 1].Group);
-      ++ruled;
-    }
-    EXPECT_EQ(ruled, sheet.Solutions[task].size() + 1);
-  }
-  ASSERT_LT(i + 2, layout.size());
-  EXPECT_EQ(layout[i].Kind, TSheetLineKind::NewPage);
-  EXPECT_EQ(layout[i + 1].Text, "Lösungen");
-  EXPECT_EQ(layout[i + 2].Text, "Nummer: 3");
-  i += 3;
-  for (size_t task = 0; task < sheet.Tasks.size(); ++task) {
-    for (size_t k = 0; k < sheet.Solutions[task].size(); ++k, ++i) {
-      ASSERT_LT(i, layout.size());
-      EXPECT_EQ(layout[i].Kind, TSheetLineKind::Solution);
-      EXPECT_EQ(layout[i].Label, k == 0 ? std::to_string(task + 1) + "." : "");
-      EXPECT_EQ(layout[i].Text, sheet.Solutions[task][k]);
-    }
-  }
-  EXPECT_EQ(i, layout.size());
-
-  TSheetOptions noKey = sheet.Options;
-  noKey.Key = false;
-  for (const TSheetLine& line : SheetLayout(MakeSheet(noKey)))
-    EXPECT_NE(line.Kind, TSheetLineKind::Solution);
-}
-
 }  // namespace
 }  // namespace kalvora
 
