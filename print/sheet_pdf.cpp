@@ -23,12 +23,12 @@ constexpr double kMmPerInch = 25.4;
 constexpr int kResolution = 600;
 
 QFont FontOf(TSheetFont which) {
-  const TSheetFontSpec& spec = SheetFontSpec(which);
-  QFont font(spec.Mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
-  font.setStyleHint(spec.Mono ? QFont::Monospace : QFont::SansSerif);
-  font.setFixedPitch(spec.Mono);
-  font.setBold(spec.Bold);
-  font.setPointSizeF(spec.Points);
+  const TSheetFontStyle& style = SheetFontStyle(which);
+  QFont font(style.Mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
+  font.setStyleHint(style.Mono ? QFont::Monospace : QFont::SansSerif);
+  font.setFixedPitch(style.Mono);
+  font.setBold(style.Bold);
+  font.setPointSizeF(style.Points);
   return font;
 }
 

@@ -31,24 +31,24 @@ enum class TSheetFont : uint8_t {
   Code,   // the sheet's code, large on every page
 };
 
-struct TSheetFontSpec {
+struct TSheetFontStyle {
   bool Mono = false;
   bool Bold = false;
   double Points = 11;
 };
 
-inline constexpr TSheetFontSpec kSheetFonts[] = {
+inline constexpr TSheetFontStyle kSheetFonts[] = {
     {false, true, 16}, {false, false, 11},  {false, false, 8},
     {true, false, 12}, {true, false, 10.5}, {true, true, 18},
 };
 
-constexpr const TSheetFontSpec& SheetFontSpec(TSheetFont font) {
+constexpr const TSheetFontStyle& SheetFontStyle(TSheetFont font) {
   return kSheetFonts[static_cast<size_t>(font)];
 }
 
 // The height of a row of text in font: its size and a quarter of it between rows.
 constexpr double SheetRowMm(TSheetFont font) {
-  return SheetFontSpec(font).Points * 1.25 * 25.4 / 72;
+  return SheetFontStyle(font).Points * 1.25 * 25.4 / 72;
 }
 
 // The width in millimetres of UTF-8 text in font, as the PDF writer draws it.

@@ -24,7 +24,7 @@ size_t Characters(std::string_view text) {
 }
 
 double MonoWidth(TSheetFont font, std::string_view text) {
-  return static_cast<double>(Characters(text)) * 0.602 * SheetFontSpec(font).Points * 25.4 / 72;
+  return static_cast<double>(Characters(text)) * 0.602 * SheetFontStyle(font).Points * 25.4 / 72;
 }
 
 int32_t ValueOf(const std::string& term) {
