@@ -1,4 +1,7 @@
-// kalvora-term grade: a class's saved work against the tasks of a sheet, as CSV or JSON.
+// kalvora-term grade: a class's saved work against the tasks of a sheet, as CSV or JSON, or
+// as a workbook or a printable class overview.
+#include <chrono>
+#include <ctime>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -8,6 +11,10 @@
 #include "app/term_commands.h"
 #include "app/term_input.h"
 #include "check/text_lines.h"
+#include "print/class_xlsx.h"
+#include "print/module_loader.h"
+#include "print/sheet_pdf.h"
+#include "teacher/class_report.h"
 #include "teacher/grade.h"
 
 namespace kalvora {
@@ -17,9 +24,17 @@ namespace {
 struct TGradeArgs {
   std::string Sheet;  // "" when each file names its own
   std::vector<std::string> Files;
-  bool Summary = false;
-  bool Json = false;
+  std::string Format = "csv";
+  bool Json = false;  // --json, the same as --format json
+  std::string Output;
+  std::string Title;
+  bool Summary = false;  // gone: named only to say where its tables went
 };
+
+int Fail(const std::string& text) {
+  std::cerr << "kalvora-term: " << text << '\n';
+  return kExitUsage;
+}
 
 int Unreadable(const std::string& path, const std::string& error) {
   std::cerr << "kalvora-term: cannot read " << path << ": " << error << '\n';
@@ -64,21 +79,6 @@ Json PupilJson(const TPupilGrade& pupil) {
           {"file", AsUtf8(pupil.File)},
           {"counts", counts},
           {"tasks", tasks}};
-}
-
-Json ClassJson(const std::vector<TPupilGrade>& pupils) {
-  std::array<size_t, kGradeStatuses> totals{};
-  std::map<std::string, size_t> mistakes;
-  for (const TPupilGrade& pupil : pupils) {
-    for (size_t s = 0; s < kGradeStatuses; ++s)
-      totals[s] += pupil.Counts[s];
-    for (const auto& [reason, count] : pupil.Mistakes)
-      mistakes[reason] += count;
-  }
-  Json counts = Json::object();
-  for (size_t s = 0; s < kGradeStatuses; ++s)
-    counts[StatusName(static_cast<TGradeStatus>(s))] = totals[s];
-  return {{"class", {{"pupils", pupils.size()}, {"counts", counts}, {"mistakes", mistakes}}}};
 }
 
 // A pupil's file graded as it is read; false with the system's reason in error.
@@ -128,15 +128,86 @@ std::unique_ptr<TGrader> MakeGrader(const std::string& path) {
   return grader;
 }
 
-int RunGrade(const TGradeArgs& args) {
+// Today as a date is printed in German: «16.12.2026».
+std::string Today() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%d.%m.%Y", &local);
+  return text;
+}
+
+int WriteWorkbook(const TClassReport& report, const TGradeArgs& args) {
+  std::string reason;
+  const auto write =
+      LoadModuleEntry<TClassXlsxModuleEntry>(KALVORA_XLSX_MODULE, kClassXlsxModuleEntry, reason);
+  if (!write) return Fail("cannot load the workbook writer: " + reason);
+  std::string xlsx, error;
+  const std::string title = args.Title.empty() ? "Klassenübersicht" : AsUtf8(args.Title);
+  if (!write(report.Tables(), title, xlsx, error)) return Fail(error);
+  return WriteOutputFile(args.Output, xlsx);
+}
+
+#ifdef KALVORA_SHEET_MODULE
+int WriteOverview(const TClassReport& report, const TGradeArgs& args) {
+  std::string reason;
+  const auto write =
+      LoadModuleEntry<TSheetPdfModuleEntry>(KALVORA_SHEET_MODULE, kSheetPdfModuleEntry, reason);
+  if (!write) return Fail("cannot load the PDF writer: " + reason);
+  const std::string title = AsUtf8(args.Title), date = Today();
+  const auto layout = [&](const TSheetTextWidth& width) {
+    return std::vector<TSheetDocument>{ClassOverviewLayout(report, title, date, width)};
+  };
+  std::vector<std::string> pdfs;
+  std::string error;
+  if (!write(layout, pdfs, error)) return Fail(error);
+  return WriteOutputFile(args.Output, pdfs.front());
+}
+#else
+int WriteOverview(const TClassReport&, const TGradeArgs&) {
+  return Fail("grade --format pdf is not available in this build (built without Qt); "
+              "--format xlsx writes the same tables");
+}
+#endif
+
+// What is wrong with the command line before any file is read; "" when nothing is.
+std::string ArgsFault(const TGradeArgs& args) {
+  if (args.Summary)
+    return "--summary is gone: its tables are in --format xlsx and --format pdf";
+  const bool document = args.Format == "xlsx" || args.Format == "pdf";
+  if (document && args.Output.empty()) return "grade --format " + args.Format + " needs --output FILE";
+  if (args.Title.find_first_of("\r\n") != std::string::npos)
+    return "--title: the title must be one line";
+  if (args.Output.empty()) return {};
+  for (const std::string& file : args.Files) {
+    if (SameFile(file, args.Output)) return "--output names a pupil's file: " + file;
+  }
+  if (!args.Sheet.empty() && SameFile(args.Sheet, args.Output))
+    return "--output names the sheet of --tasks: " + args.Sheet;
+  return {};
+}
+
+int RunGrade(TGradeArgs args) {
+  if (args.Json) args.Format = "json";
+  if (const std::string fault = ArgsFault(args); !fault.empty()) return Fail(fault);
   const std::unique_ptr<TGrader> grader = MakeGrader(args.Sheet);
   if (!grader) return kExitUsage;
 
+  const bool csv = args.Format == "csv", json = args.Format == "json";
+  // To standard output as the files are graded, or to --output whole at the end.
+  std::string text;
+  const auto put = [&](const std::string& piece) {
+    if (args.Output.empty()) {
+      std::cout << piece;
+    } else {
+      text += piece;
+    }
+  };
   int status = kExitOk;
   std::string error;
-  // Only the counts are kept for the summary: the rows go out pupil by pupil.
-  std::vector<TPupilGrade> pupils;
-  if (!args.Json) std::cout << kGradeCsvHeader << '\n';
+  TClassReport report;
+  if (csv) put(std::string(kGradeCsvHeader) + '\n');
   for (const std::string& file : args.Files) {
     TPupilGrade pupil;
     if (!GradeFile(*grader, file, pupil, error)) {
@@ -148,25 +219,25 @@ int RunGrade(const TGradeArgs& args) {
       continue;
     }
     NoSheetNamed(pupil);
-    if (args.Json) {
-      std::cout << PupilJson(pupil).dump() << '\n';
-    } else {
+    if (json) {
+      put(PupilJson(pupil).dump() + '\n');
+    } else if (csv) {
       for (const TGradeRow& row : pupil.Rows)
-        std::cout << CsvRow(pupil.Pupil, pupil.Sheet, row);
-    }
-    pupil.Rows.clear();
-    pupil.Rows.shrink_to_fit();
-    pupils.push_back(std::move(pupil));
-  }
-  if (args.Summary) {
-    if (args.Json) {
-      std::cout << ClassJson(pupils).dump() << '\n';
+        put(CsvRow(pupil.Pupil, pupil.Sheet, row));
     } else {
-      std::cout << SummaryCsv(pupils);
+      report.Add(pupil);
     }
+  }
+  int written = kExitOk;
+  if (args.Format == "xlsx") {
+    written = WriteWorkbook(report, args);
+  } else if (args.Format == "pdf") {
+    written = WriteOverview(report, args);
+  } else if (!args.Output.empty()) {
+    written = WriteOutputFile(args.Output, text);
   }
   std::cout.flush();
-  return status;
+  return std::max(status, written);
 }
 
 }  // namespace
@@ -187,9 +258,18 @@ TTermCommand AddGradeCommand(CLI::App& app) {
   grade->add_option("--tasks", args->Sheet,
                     "The sheet for every file: the text sheet, or one task per line (without: "
                     "each file's own)");
-  grade->add_flag("--summary", args->Summary,
-                  "Then the counts per pupil and the mistakes of the class");
-  grade->add_flag("--json", args->Json, "One JSON object per pupil instead of CSV");
+  grade->add_option("--format", args->Format,
+                    "csv (the default), json (one object per pupil), xlsx (a workbook: Schüler, "
+                    "Aufgaben, Fehler, Einzeln) or pdf (the printable Klassenübersicht)")
+      ->check(CLI::IsMember({"csv", "json", "xlsx", "pdf"}));
+  grade->add_flag("--json", args->Json, "The same as --format json");
+  grade->add_option("--output", args->Output,
+                    "The file to write, whole or not at all (needed for xlsx and pdf; without "
+                    "it csv and json go to standard output)");
+  grade->add_option("--title", args->Title,
+                    "The class's name, on the Klassenübersicht and as the workbook's title");
+  // Gone; named only so that a script that still gives it is told where its tables went.
+  grade->add_flag("--summary", args->Summary)->group("");
   grade->add_option("FILE", args->Files, "A pupil's saved work: blocks and marks as for check -")
       ->required();
   return {grade, [args] { return RunGrade(*args); }};

@@ -6,9 +6,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <system_error>
 #include <utility>
 
+#include "app/term_exit.h"
+#include "practice/safe_write.h"
 #include "teacher/grade.h"
 
 namespace kalvora {
@@ -75,6 +79,24 @@ std::vector<std::string> ReadTextLines(TInputFile& file, TNotText* notText) {
     if (*notText != TNotText::Text) lines.clear();
   }
   return lines;
+}
+
+int WriteOutputFile(const std::string& path, std::string_view bytes) {
+  TWriteOptions options;
+  options.FollowLink = true;
+  if (const int error = WriteWholeFile(path, bytes, options); error != 0) {
+    std::cerr << "kalvora-term: cannot write " << path << ": " << std::strerror(error) << '\n';
+    return kExitUsage;
+  }
+  return kExitOk;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error, errorA, errorB;
+  if (std::filesystem::equivalent(a, b, error)) return true;
+  const std::filesystem::path pathA = std::filesystem::weakly_canonical(a, errorA);
+  const std::filesystem::path pathB = std::filesystem::weakly_canonical(b, errorB);
+  return !errorA && !errorB && pathA == pathB;
 }
 
 }  // namespace kalvora

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/text_lines.h"
@@ -54,5 +55,12 @@ std::vector<std::string> ReadTextLines(TInputFile& file, TNotText* notText = nul
 // twice, of which nothing can be known before its lines are read); the file is then at its
 // start again. Throws TReadError.
 bool KnownUtf8(TInputFile& file);
+
+// Writes bytes to the file at path whole, or leaves the old one as it was (a link at path is
+// written through). kExitOk, or kExitUsage with the reason on standard error.
+int WriteOutputFile(const std::string& path, std::string_view bytes);
+
+// Whether two paths name one file, written differently or through a link.
+bool SameFile(const std::string& a, const std::string& b);
 
 }  // namespace kalvora

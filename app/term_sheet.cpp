@@ -1,18 +1,15 @@
 // kalvora-term sheet: a worksheet with its key, as a PDF or as text.
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <random>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "app/term_commands.h"
+#include "app/term_input.h"
 #include "check/text_lines.h"
 #include "practice/level.h"
-#include "practice/safe_write.h"
 #include "print/module_loader.h"
 #include "print/sheet_pdf.h"
 #include "teacher/sheet.h"
@@ -38,24 +35,6 @@ struct TSheetArgs {
 int Fail(const std::string& text) {
   std::cerr << "kalvora-term: " << text << '\n';
   return kExitUsage;
-}
-
-// Whether two paths name one file, written differently or through a link.
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code error, errorA, errorB;
-  if (std::filesystem::equivalent(a, b, error)) return true;
-  const std::filesystem::path pathA = std::filesystem::weakly_canonical(a, errorA);
-  const std::filesystem::path pathB = std::filesystem::weakly_canonical(b, errorB);
-  return !errorA && !errorB && pathA == pathB;
-}
-
-// The file whole, or the old one left as it was.
-int WriteOutput(const std::string& path, const std::string& bytes) {
-  TWriteOptions options;
-  options.FollowLink = true;
-  if (const int error = WriteWholeFile(path, bytes, options); error != 0)
-    return Fail("cannot write " + path + ": " + std::strerror(error));
-  return kExitOk;
 }
 
 // The PDFs of the sheet (when pdf) and of its key alone (when key), in that order.
@@ -133,14 +112,14 @@ int RunSheet(const TSheetArgs& args) {
   }
   int status = kExitOk;
   if (pdf) {
-    status = WriteOutput(args.Output, pdfs.front());
+    status = WriteOutputFile(args.Output, pdfs.front());
   } else if (args.Output.empty()) {
     std::cout << SheetText(sheet) << std::flush;
   } else {
-    status = WriteOutput(args.Output, SheetText(sheet));
+    status = WriteOutputFile(args.Output, SheetText(sheet));
   }
   if (status != kExitOk || !key) return status;
-  return WriteOutput(args.KeyFile, pdfs.back());
+  return WriteOutputFile(args.KeyFile, pdfs.back());
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ void DrawItem(QPainter& painter, const TSheetFonts& fonts, const TSheetItem& ite
   constexpr double kMm = kResolution / kMmPerInch;
   const double x = item.X * kMm, top = item.Y * kMm, height = item.Height * kMm;
   if (item.Text.empty()) {
-    const bool room = item.Role == TSheetRole::Room;
+    const bool room = item.Role == TSheetRole::Room || item.Role == TSheetRole::RowRule;
     painter.setPen(room ? QPen(QColor(150, 150, 150), 0.25 * kMm) : QPen(Qt::black, 0.3 * kMm));
     const double y = top + height - 0.5 * kMm;
     painter.drawLine(QPointF(x, y), QPointF(x + item.Width * kMm, y));
@@ -83,7 +83,8 @@ bool WriteDocument(const TSheetDocument& document, const TSheetFonts& fonts, std
   buffer.open(QIODevice::WriteOnly);
   QPdfWriter writer(&buffer);
   writer.setPageLayout(
-      QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+      QPageLayout(QPageSize(QPageSize::A4),
+                  document.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                   QMarginsF(kSheetMarginXMm, kSheetMarginYMm, kSheetMarginXMm, kSheetMarginYMm),
                   QPageLayout::Millimeter));
   writer.setResolution(kResolution);

@@ -332,28 +332,4 @@ std::string CsvRow(const std::string& pupil, const std::string& sheet, const TGr
   return line;
 }
 
-std::string SummaryCsv(const std::vector<TPupilGrade>& pupils) {
-  std::string text = "\npupil,sheet";
-  for (size_t s = 0; s < kGradeStatuses; ++s) {
-    text += ',';
-    text += StatusName(static_cast<TGradeStatus>(s));
-  }
-  text += ",help\n";
-  std::map<std::string, size_t> mistakes;
-  for (const TPupilGrade& pupil : pupils) {
-    text += CsvField(pupil.Pupil) + "," + CsvField(pupil.Sheet);
-    for (const size_t count : pupil.Counts) {
-      text += ',';
-      text += std::to_string(count);
-    }
-    text += ',' + std::to_string(pupil.Help) + '\n';
-    for (const auto& [reason, count] : pupil.Mistakes)
-      mistakes[reason] += count;
-  }
-  text += "\nmistake,count\n";
-  for (const auto& [reason, count] : mistakes)
-    text += CsvField(reason) + "," + std::to_string(count) + "\n";
-  return text;
-}
-
 }  // namespace kalvora

@@ -140,9 +140,5 @@ inline constexpr const char* kGradeCsvHeader =
 // A row under kGradeCsvHeader, with its line feed.
 std::string CsvRow(const std::string& pupil, const std::string& sheet, const TGradeRow& row);
 
-// The summary after the rows, as two more CSV tables after an empty line each: per pupil
-// the sheet, the rows of each status and the help, and per mistake kind (reason) the wrong
-// rows of the class.
-std::string SummaryCsv(const std::vector<TPupilGrade>& pupils);
 
 }  // namespace kalvora

@@ -19,6 +19,9 @@ inline constexpr double kSheetPageWidthMm = 210, kSheetPageHeightMm = 297;
 inline constexpr double kSheetMarginXMm = 13, kSheetMarginYMm = 10;
 inline constexpr double kSheetAreaWidthMm = kSheetPageWidthMm - 2 * kSheetMarginXMm;
 inline constexpr double kSheetAreaHeightMm = kSheetPageHeightMm - 2 * kSheetMarginYMm;
+// A4 on its side, with the same margins to the left and right and at the top and bottom.
+inline constexpr double kLandscapeAreaWidthMm = kSheetPageHeightMm - 2 * kSheetMarginXMm;
+inline constexpr double kLandscapeAreaHeightMm = kSheetPageWidthMm - 2 * kSheetMarginYMm;
 
 // The fonts of a sheet: DejaVu Sans, and DejaVu Sans Mono for terms and the code, so that
 // the characters of a term line up from one line to the next.
@@ -29,6 +32,10 @@ enum class TSheetFont : uint8_t {
   Task,   // a task and its number
   Key,    // a line of the key and its number
   Code,   // the sheet's code, large on every page
+  // The class overview's tables: a table's name, its column heads, its cells.
+  TableName,
+  CellHead,
+  Cell,
 };
 
 struct TSheetFontStyle {
@@ -40,6 +47,7 @@ struct TSheetFontStyle {
 inline constexpr TSheetFontStyle kSheetFonts[] = {
     {false, true, 16}, {false, false, 11},  {false, false, 8},
     {true, false, 12}, {true, false, 10.5}, {true, true, 18},
+    {false, true, 12}, {false, true, 8.5},  {false, false, 8.5},
 };
 
 constexpr const TSheetFontStyle& SheetFontStyle(TSheetFont font) {
@@ -67,6 +75,12 @@ enum class TSheetRole : uint8_t {
   Room,       // a ruled line under a task to write a step on
   KeyLabel,   // «12.» before the first line of a task's key
   KeyLine,    // a row of a line of the key
+  // The class overview's tables.
+  TableName,   // «Schüler», above its table
+  ColumnHead,  // a row of a column's name
+  Cell,        // a row of a cell's text
+  HeadRule,    // the line under the column heads
+  RowRule,     // a thin line under a row
 };
 
 // One thing drawn on a page. Text is drawn at the left of its box, centred in its height; a
@@ -88,6 +102,7 @@ struct TSheetPage {
 struct TSheetDocument {
   std::string Title;  // the file's title
   std::vector<TSheetPage> Pages;
+  bool Landscape = false;  // A4 on its side (kLandscapeAreaWidthMm and ...HeightMm)
 };
 
 }  // namespace kalvora
