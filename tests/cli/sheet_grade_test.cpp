@@ -1,5 +1,6 @@
 // kalvora-term sheet and grade as a teacher uses them: a text sheet, a class's files, the
-// CSV, JSON and summary, and what happens to files that cannot be read.
+// CSV, JSON, the workbook and the class overview, and what happens to files that cannot be
+// read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -189,27 +190,128 @@ TEST_F(CliGrade, GivesARowPerTaskAndPupil) {
   EXPECT_EQ(r.Err, "");
 }
 
-TEST_F(CliGrade, SummaryCountsEachPupilAndTheClassMistakes) {
-  const TTermRun r = RunTerm(Args({"--summary"}));
-  EXPECT_EQ(r.Status, 0) << r.Err;
-  EXPECT_EQ(r.Out, std::string(kClassRows) +
-                       "\npupil,sheet,right,wrong,unfinished,missing,not-on-sheet,shown,help\n"
-                       "\"Anna Müller, 4b\",,4,0,0,0,0,0,0\n"
-                       "ben.txt,,3,1,0,0,0,0,0\n"
-                       "Cem,,3,0,1,0,0,0,0\n"
-                       "Dana,,3,0,0,1,1,0,0\n"
-                       "Emil,,4,0,0,0,0,0,0\n"
-                       "Fritz Müller,,1,0,0,3,0,0,0\n"
-                       "gina.txt,,0,0,0,4,0,0,0\n"
-                       "\nmistake,count\n"
-                       "value,1\n");
+// The workbook as text: a line "== name" before each sheet's rows, cells split by tabs.
+std::string WorkbookText(const fs::path& xlsx) {
+  const TTermRun r = RunCommand(KALVORA_PYTHON, {KALVORA_WORKBOOK_TEXT, xlsx.string()});
+  EXPECT_EQ(r.Status, 0) << "openpyxl (python3-openpyxl, scripts/packages/build.txt): " << r.Err;
+  return r.Out;
+}
+
+// The rows of one sheet of WorkbookText, its column names first.
+std::vector<std::string> SheetRows(const std::string& workbook, const std::string& name) {
+  std::vector<std::string> rows;
+  bool in = false;
+  for (const std::string& line : Lines(workbook)) {
+    if (line.rfind("== ", 0) == 0) {
+      in = line == "== " + name;
+    } else if (in) {
+      rows.push_back(line);
+    }
+  }
+  return rows;
+}
+
+TEST_F(CliGrade, WorkbookHoldsTheClassInFourSheetsInGerman) {
+  const fs::path xlsx = Dir.Path / "klasse.xlsx";
+  const TTermRun r =
+      RunTerm(Args({"--format", "xlsx", "--output", xlsx.string(), "--title", "Klasse 4b"}));
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out, "");
+  const std::string book = WorkbookText(xlsx);
+  ASSERT_EQ(Lines(book).at(0), "title: Klasse 4b");
+  using Rows = std::vector<std::string>;
+  EXPECT_EQ(SheetRows(book, "Schüler"),
+            (Rows{"Schüler\tBlatt\trichtig\trichtig mit Hilfe\tfalsch\tnicht fertig\tfehlt\t"
+                  "vorgerechnet\tnicht auf dem Blatt\terster Fehler",
+                  "Anna Müller, 4b\t\t4\t0\t0\t0\t0\t0\t0\t",
+                  "ben.txt\t\t3\t0\t1\t0\t0\t0\t0\tAufgabe 2, Zeile 2: falsch gerechnet (3+4)",
+                  "Cem\t\t3\t0\t0\t1\t0\t0\t0\t",
+                  "Dana\t\t3\t0\t0\t0\t1\t0\t1\t",
+                  "Emil\t\t4\t0\t0\t0\t0\t0\t0\t",
+                  "Fritz Müller\t\t1\t0\t0\t0\t3\t0\t0\t",
+                  "gina.txt\t\t0\t0\t0\t0\t4\t0\t0\t"}))
+      << book;
+  EXPECT_EQ(SheetRows(book, "Aufgaben"),
+            (Rows{"Blatt\tNr.\tAufgabe\trichtig\trichtig mit Hilfe\tfalsch\tnicht fertig\t"
+                  "fehlt\tvorgerechnet\thäufigster Fehler",
+                  "\t1\t5+3*4\t5\t0\t0\t1\t1\t0\t",
+                  "\t2\t2*(3+4)\t4\t0\t1\t0\t2\t0\tfalsch gerechnet (1-mal)",
+                  "\t3\t20-12/4\t4\t0\t0\t0\t3\t0\t",
+                  "\t4\t6*7-2\t5\t0\t0\t0\t2\t0\t"}))
+      << book;
+  EXPECT_EQ(SheetRows(book, "Fehler"),
+            (Rows{"Fehler\tRegel\tAnzahl\tSchüler", "falsch gerechnet\t\t1\t1"}))
+      << book;
+  // Every CSV row, in German.
+  const Rows single = SheetRows(book, "Einzeln");
+  ASSERT_EQ(single.size(), Lines(kClassRows).size()) << book;
+  EXPECT_EQ(single[0],
+            "Schüler\tBlatt\tNr.\tAufgabe\tBewertung\tHilfen\tfalsche Zeile\t"
+            "falsche Zeile (Text)\tFehler\tEinzelheit");
+  EXPECT_EQ(single[6], "ben.txt\t\t2\t2*(3+4)\tfalsch\t0\t2\t2*8\tfalsch gerechnet\t3+4");
+  EXPECT_EQ(single[17], "Dana\t\t\t7+1\tnicht auf dem Blatt\t0\t\t\t\t");
+}
+
+#ifdef KALVORA_SHEET_PDF
+TEST_F(CliGrade, ClassOverviewIsAPrintablePdfOfTheThreeTables) {
+  const fs::path pdf = Dir.Path / "klasse.pdf";
+  const TTermRun r =
+      RunTerm(Args({"--format", "pdf", "--output", pdf.string(), "--title", "Klasse 4b"}));
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out, "");
+  const TTermRun text = RunCommand("pdftotext", {"-layout", "-enc", "UTF-8", pdf.string(), "-"});
+  ASSERT_EQ(text.Status, 0) << text.Err;
+  for (const char* part :
+       {"Klassenübersicht", "Klasse 4b", "Schüler", "Aufgaben", "Fehler", "Anna Müller, 4b",
+        "gina.txt", "Aufgabe 2, Zeile 2: falsch gerechnet (3+4)", "20-12/4", "Seite 1 von 1"})
+    EXPECT_NE(text.Out.find(part), std::string::npos) << part << "\n" << text.Out;
+  // The single rows are the workbook's, not the overview's.
+  EXPECT_EQ(text.Out.find("Einzeln"), std::string::npos);
+  const TTermRun info = RunCommand("pdfinfo", {pdf.string()});
+  EXPECT_NE(info.Out.find("842 x 595"), std::string::npos) << info.Out;  // A4 on its side
+}
+#endif
+
+TEST_F(CliGrade, CsvAndJsonGoToTheOutputFileWhenOneIsNamed) {
+  const fs::path csv = Dir.Path / "klasse.csv";
+  const TTermRun r = RunTerm(Args({"--output", csv.string()}));
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(ReadBytes(csv), kClassRows);
+  const fs::path json = Dir.Path / "klasse.json";
+  ASSERT_EQ(RunTerm(Args({"--format", "json", "--output", json.string()})).Status, 0);
+  EXPECT_EQ(ReadBytes(json), RunTerm(Args({"--json"})).Out);
+}
+
+TEST_F(CliGrade, RefusesAnOutputItCannotMakeAndTouchesNoFile) {
+  const fs::path out = Dir.Path / "klasse.xlsx";
+  const std::string anna = ReadBytes(Files[0]);
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--format", "xlsx"}, "grade --format xlsx needs --output FILE"},
+      {{"--format", "pdf"}, "grade --format pdf needs --output FILE"},
+      {{"--summary"}, "--summary is gone: its tables are in --format xlsx and --format pdf"},
+      {{"--format", "xlsx", "--output", Files[0]}, "--output names a pupil's file: " + Files[0]},
+      {{"--output", Sheet}, "--output names the sheet of --tasks: " + Sheet},
+      {{"--format", "pdf", "--output", out.string(), "--title", "a\nb"},
+       "--title: the title must be one line"},
+      {{"--format", "ods", "--output", out.string()}, "--format"},
+  };
+  for (const auto& [extra, message] : cases) {
+    SCOPED_TRACE(message);
+    const TTermRun r = RunTerm(Args(extra));
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_NE(r.Err.find(message), std::string::npos) << r.Err;
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(ReadBytes(Files[0]), anna);
+  }
 }
 
 TEST_F(CliGrade, JsonGivesOneObjectPerPupil) {
-  const TTermRun r = RunTerm(Args({"--json", "--summary"}));
+  const TTermRun r = RunTerm(Args({"--json"}));
   ASSERT_EQ(r.Status, 0) << r.Err;
   const std::vector<std::string> lines = Lines(r.Out);
-  ASSERT_EQ(lines.size(), Files.size() + 1);
+  ASSERT_EQ(lines.size(), Files.size());
   const json ben = json::parse(lines[1]);
   EXPECT_EQ(ben["pupil"], "ben.txt");
   EXPECT_EQ(ben["file"], Files[1]);
@@ -225,10 +327,6 @@ TEST_F(CliGrade, JsonGivesOneObjectPerPupil) {
   EXPECT_EQ(dana["tasks"][4]["number"], nullptr);
   EXPECT_EQ(dana["tasks"][4]["status"], "not-on-sheet");
   EXPECT_EQ(json::parse(lines[5])["pupil"], "Fritz Müller");
-  const json summary = json::parse(lines.back());
-  EXPECT_EQ(summary["class"]["pupils"], Files.size());
-  EXPECT_EQ(summary["class"]["counts"]["right"], 18);
-  EXPECT_EQ(summary["class"]["mistakes"], json::parse(R"({"value":1})"));
 }
 
 TEST_F(CliGrade, AFileThatCannotBeReadIsNamedAndTheOthersAreStillGraded) {
@@ -448,13 +546,18 @@ TEST(CliGradeSheet, NeighboursWithDifferentSheetsAreGradedInOneRun) {
             "kalvora-term: " + cem.string() +
                 " names no sheet (no line \"# Blatt: CODE\"): its blocks are not-on-sheet\n");
 
-  const TTermRun summary = RunTerm({"grade", "--summary", anna.string(), ben.string()});
-  EXPECT_NE(
-      summary.Out.find("\npupil,sheet,right,wrong,unfinished,missing,not-on-sheet,shown,help\n"
-                       "Anna,1-3-17,2,0,0,0,0,1,5\n"
-                       "Ben,2-2-5,1,1,0,0,1,0,1\n"),
-      std::string::npos)
-      << summary.Out;
+  // The workbook counts a right task with help apart, and a shown one as neither.
+  const fs::path xlsx = dir.Path / "klasse.xlsx";
+  ASSERT_EQ(
+      RunTerm({"grade", "--format", "xlsx", "--output", xlsx.string(), anna.string(), ben.string()})
+          .Status,
+      0);
+  EXPECT_EQ(SheetRows(WorkbookText(xlsx), "Schüler"),
+            (std::vector<std::string>{
+                "Schüler\tBlatt\trichtig\trichtig mit Hilfe\tfalsch\tnicht fertig\tfehlt\t"
+                "vorgerechnet\tnicht auf dem Blatt\terster Fehler",
+                "Anna\t1-3-17\t1\t1\t0\t0\t0\t1\t0\t",
+                "Ben\t2-2-5\t1\t0\t1\t0\t0\t0\t1\tAufgabe 2, Zeile 3: falsch gerechnet (99-57)"}));
   const std::vector<std::string> objects = Lines(RunTerm({"grade", "--json", anna.string()}).Out);
   ASSERT_EQ(objects.size(), 1u);
   const json annaJson = json::parse(objects[0]);

@@ -1,5 +1,6 @@
 // Grading a class: blocks matched to the sheet's tasks, the rows' statuses and the CSV.
 #include "teacher/grade.h"
+#include "teacher/class_report.h"
 
 #include <gtest/gtest.h>
 
@@ -248,18 +249,27 @@ TEST(Grade, CsvRowQuotesTheFieldsThatNeedIt) {
             std::string("pupil,sheet,number,task,status,help,wrong_line,wrong_text,reason,detail"));
 }
 
-TEST(Grade, SummaryCountsPerPupilAndMistakesAcrossTheClass) {
+TEST(Grade, TheClassReportCountsPerPupilAndMistakesAcrossTheClass) {
   TGrader grader(kSheet);
-  std::vector<TPupilGrade> pupils = {
-      grader.Grade("5+3*4\n5+12\n17\n\n2*(3+4)\n2*8\n", "a.txt"),
-      grader.Grade("2*(3+4)\n2*6\n\n20-12/4\n20-4\n\n1+1\n", "b.txt"),
+  TClassReport report;
+  report.Add(grader.Grade("5+3*4\n5+12\n17\n\n2*(3+4)\n2*8\n", "a.txt"));
+  report.Add(grader.Grade("2*(3+4)\n2*6\n\n20-12/4\n20-4\n\n1+1\n", "b.txt"));
+  const TReportTable pupils = report.Pupils();
+  ASSERT_EQ(pupils.Rows.size(), 2u);
+  // right, right with help, wrong, unfinished, missing, shown, not on the sheet
+  const auto counts = [](const std::vector<TReportCell>& row) {
+    std::string text;
+    for (size_t c = 2; c < 9; ++c)
+      text += row[c].Text + (c < 8 ? "," : "");
+    return text;
   };
-  EXPECT_EQ(SummaryCsv(pupils),
-            "\npupil,sheet,right,wrong,unfinished,missing,not-on-sheet,shown,help\n"
-            "a.txt,,1,1,0,1,0,0,0\n"
-            "b.txt,,0,2,0,1,1,0,0\n"
-            "\nmistake,count\n"
-            "value,3\n");
+  EXPECT_EQ(counts(pupils.Rows[0]), "1,0,1,0,1,0,0");
+  EXPECT_EQ(counts(pupils.Rows[1]), "0,0,2,0,1,0,1");
+  const TReportTable mistakes = report.Mistakes();
+  ASSERT_EQ(mistakes.Rows.size(), 1u);
+  EXPECT_EQ(mistakes.Rows[0][0].Text, "falsch gerechnet");
+  EXPECT_EQ(mistakes.Rows[0][2].Text, "3");
+  EXPECT_EQ(mistakes.Rows[0][3].Text, "2");
 }
 
 // --- Saved files with marks, graded per sheet ------------------------------------------------
