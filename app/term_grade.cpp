@@ -206,7 +206,7 @@ int RunGrade(TGradeArgs args) {
   };
   int status = kExitOk;
   std::string error;
-  TClassReport report;
+  TClassReport report(args.Format == "xlsx");
   if (csv) put(std::string(kGradeCsvHeader) + '\n');
   for (const std::string& file : args.Files) {
     TPupilGrade pupil;

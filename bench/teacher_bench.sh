@@ -74,8 +74,14 @@ pupil_file "$work/class/pupil01.txt" $((1024 * 1024))
 for i in $(seq -w 2 30); do cp "$work/class/pupil01.txt" "$work/class/pupil$i.txt"; done
 pupil_file "$work/big.txt" $((10 * 1024 * 1024))
 
-row "grade: 30 files of 1 MB, with --summary" \
-  "$(seconds "$term" grade --tasks "$work/blatt.txt" --summary "$work"/class/*.txt)" 10
+row "grade: 30 files of 1 MB" \
+  "$(seconds "$term" grade --tasks "$work/blatt.txt" "$work"/class/*.txt)" 10
+row "grade: 30 files of 1 MB, to a workbook" \
+  "$(seconds "$term" grade --tasks "$work/blatt.txt" --format xlsx --output "$work/class.xlsx" \
+     "$work"/class/*.txt)" 10
+row "grade: 30 files of 1 MB, to the class overview" \
+  "$(seconds "$term" grade --tasks "$work/blatt.txt" --format pdf --output "$work/class.pdf" \
+     "$work"/class/*.txt)" 10
 row "grade: one file of 10 MB" "$(seconds "$term" grade --tasks "$work/blatt.txt" "$work/big.txt")" 10
 row_mb "grade: one file of 10 MB, peak memory" \
   "$(peak_mb "$term" grade --tasks "$work/blatt.txt" "$work/big.txt")" 500

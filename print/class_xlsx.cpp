@@ -133,7 +133,9 @@ bool WriteClassWorkbook(const std::vector<TReportTable>& tables, const std::stri
     return false;
   }
   lxw_workbook_options options{};
-  options.constant_memory = LXW_FALSE;
+  // Rows go out as they are written, strings inline: a class of big files stays small in
+  // memory and quick.
+  options.constant_memory = LXW_TRUE;
   options.use_zip64 = LXW_TRUE;
   lxw_workbook* book = workbook_new_opt(file.Path.c_str(), &options);
   if (book == nullptr) {

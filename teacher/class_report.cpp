@@ -110,6 +110,7 @@ void TClassReport::Add(const TPupilGrade& pupil) {
         if (!IsRule(row.Detail) && !row.Detail.empty()) line.FirstMistake += " (" + row.Detail + ")";
       }
     }
+    if (!KeepSingle) continue;
     if (SingleRows.size() >= kMostReportRows) {
       ++SingleLeftOut;
       continue;
@@ -187,7 +188,7 @@ TReportTable TClassReport::Single() const {
 
 std::vector<TReportTable> TClassReport::Tables(bool single) const {
   std::vector<TReportTable> tables = {Pupils(), Tasks(), Mistakes()};
-  if (single) tables.push_back(Single());
+  if (single && KeepSingle) tables.push_back(Single());
   return tables;
 }
 

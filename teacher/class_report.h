@@ -54,10 +54,14 @@ inline constexpr size_t kMostReportRows = 1'048'574;
 
 class TClassReport {
  public:
+  // single: the single rows are kept for Single(); the summaries need them not.
+  explicit TClassReport(bool single = true) : KeepSingle(single) {}
+
   // A pupil's grade, with its rows. A file refused as no text adds nothing.
   void Add(const TPupilGrade& pupil);
 
-  // «Schüler», «Aufgaben», «Fehler», then «Einzeln» when single is true.
+  // «Schüler», «Aufgaben», «Fehler», then «Einzeln» when single is true (and the rows were
+  // kept).
   std::vector<TReportTable> Tables(bool single = true) const;
 
   TReportTable Pupils() const;
@@ -86,6 +90,7 @@ class TClassReport {
   // By sheet and number, so that the tasks of a sheet stand in their order.
   std::map<std::pair<std::string, size_t>, TTaskLine> TaskLines;
   std::map<std::pair<std::string, std::string>, TMistakeLine> MistakeLines;  // reason, rule
+  bool KeepSingle = true;
   std::vector<std::vector<TReportCell>> SingleRows;
   size_t SingleLeftOut = 0;
 };
