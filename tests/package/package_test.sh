@@ -33,6 +33,7 @@ expected_files() {
 /usr/bin/kalvora-term
 /usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/kalvora/kalvora_print.so
 /usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/kalvora/kalvora_sheet_pdf.so
+/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/kalvora/kalvora_class_xlsx.so
 /usr/share/applications/$app_id.desktop
 /usr/share/icons/hicolor/scalable/apps/kalvora.svg
 /usr/share/icons/hicolor/48x48/apps/kalvora.png
@@ -226,6 +227,18 @@ step_install() {
     --output "$pdf" || fail "the installed kalvora-term cannot write a PDF sheet"
   pdftotext "$pdf" - | grep -q 'Lösungen' || fail "the installed PDF sheet has no key"
   rm -f "$pdf"
+  # ... and the workbook's writer only for a workbook.
+  if ldd /usr/bin/kalvora-term | grep -q 'libxlsxwriter'; then
+    fail "kalvora-term links libxlsxwriter"
+  fi
+  local class
+  class=$(mktemp -d)
+  printf '# Blatt: 1-2-7\n1+1\n2\n' >"$class/anna.txt"
+  /usr/bin/kalvora-term grade --format xlsx --output "$class/klasse.xlsx" "$class/anna.txt" ||
+    fail "the installed kalvora-term cannot write a workbook"
+  unzip -l "$class/klasse.xlsx" | grep -q 'xl/worksheets/sheet4.xml' ||
+    fail "the installed kalvora-term's workbook lacks its four sheets"
+  rm -rf "$class"
 
   # Start the installed window program on a virtual display; its window must appear
   # and the program must still be running two seconds later.
