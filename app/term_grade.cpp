@@ -128,16 +128,6 @@ std::unique_ptr<TGrader> MakeGrader(const std::string& path) {
   return grader;
 }
 
-// Today as a date is printed in German: «16.12.2026».
-std::string Today() {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%d.%m.%Y", &local);
-  return text;
-}
-
 int WriteWorkbook(const TClassReport& report, const TGradeArgs& args) {
   std::string reason;
   const auto write =
@@ -150,6 +140,16 @@ int WriteWorkbook(const TClassReport& report, const TGradeArgs& args) {
 }
 
 #ifdef KALVORA_SHEET_MODULE
+// Today as a date is printed in German: «16.12.2026».
+std::string Today() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%d.%m.%Y", &local);
+  return text;
+}
+
 int WriteOverview(const TClassReport& report, const TGradeArgs& args) {
   std::string reason;
   const auto write =

@@ -190,13 +190,19 @@ TPupilGrade TGrader::Grade(TLineReader& reader, const std::string& fileName, boo
   TBlockRow block;
   size_t lines = 0;
   bool taskRead = false;
+  bool taskGiven = false;  // the task line is marked «Aufgabe»: the program wrote it
   size_t ownLines = 0;
+  size_t linesAfterTask = 0;  // not struck
   const auto endBlock = [&] {
     const TBlockCheck check = Checker->EndBlock();
     TGradeRow& row = block.Row;
     row.Status = check.FirstWrong ? TGradeStatus::Wrong
                  : check.Finished ? TGradeStatus::Right
                                   : TGradeStatus::Unfinished;
+    // A task the program wrote and nothing below it: not begun, as if it had no block (a
+    // sheet in the window puts every task into the display).
+    if (row.Status == TGradeStatus::Unfinished && taskGiven && linesAfterTask == 0)
+      row.Status = TGradeStatus::Missing;
     if (row.Status == TGradeStatus::Right && ownLines == 0) row.Status = TGradeStatus::Shown;
     // Right, though steps were skipped: the teacher sees it, the pupil is not blamed.
     if (row.Status == TGradeStatus::Right && check.Ahead) row.Detail = KindName(TLineKind::Ahead);
@@ -210,7 +216,9 @@ TPupilGrade TGrader::Grade(TLineReader& reader, const std::string& fileName, boo
     block = {};
     lines = 0;
     taskRead = false;
+    taskGiven = false;
     ownLines = 0;
+    linesAfterTask = 0;
   };
   handlers.Take = [&](const TInputLine& line, TLineRole role) {
     text = latin1 ? Latin1ToUtf8(line.Text) : AsUtf8(line.Text);
@@ -221,10 +229,12 @@ TPupilGrade TGrader::Grade(TLineReader& reader, const std::string& fileName, boo
     if (role == TLineRole::Shown) ++row.Help;
     if (role != TLineRole::Struck && !taskRead) {
       taskRead = true;
+      taskGiven = role == TLineRole::Task;
       block.Readable = !tooLong;
       row.Task = tooLong ? LongLineStart(text) : std::string(TrimBlanks(text));
-    } else if (role == TLineRole::Pupil) {
-      ++ownLines;
+    } else if (role != TLineRole::Struck) {
+      ++linesAfterTask;
+      if (role == TLineRole::Pupil) ++ownLines;
     }
     ++lines;
     const TLineVerdict& verdict = Checker->NextLine(text, length, role);

@@ -63,8 +63,8 @@ const char* StatusName(TGradeStatus status);  // "right", ..., "not-on-sheet", "
 struct TGradeRow {
   size_t Number = 0;  // on the sheet, from 1; 0 for a task not on the sheet
   std::string Task;   // as on the sheet; as the pupil wrote it when not on the sheet
-  // Right, Wrong, Unfinished (no wrong line, no number yet), Missing (no block for the task),
-  // NotOnSheet, or Shown: finished, but every line after the task that is not struck was
+  // Right, Wrong, Unfinished (no wrong line, no number yet), Missing (no block for the task,
+  // or one of only its task line marked «Aufgabe»: a sheet's task not begun), NotOnSheet, or Shown: finished, but every line after the task that is not struck was
   // written by the program (marked «Rechenschritt» or «Tipp»).
   TGradeStatus Status = TGradeStatus::Missing;
   size_t Help = 0;        // the block's lines marked «Rechenschritt» or «Tipp»

@@ -330,6 +330,13 @@ TEST(GradeMarks, TheProgramsLinesAreHelpAndNeverThePupils) {
       {"a line that is only a mark is a comment",
        "  # Tipp\n5+3*4\n5+12\n17\n",
        {{1, "5+3*4", TGradeStatus::Right}, missing2, missing3}},
+      // A sheet opened in the window puts every task into the display: one not begun is
+      // missing, as if it had no block; the pupil's own task line alone is begun.
+      {"a sheet's task not begun",
+       "5+3*4  # Aufgabe\n\n2*(3+4)  # Aufgabe\n8*4  # gestrichen\n\n20-12/4\n",
+       {{1, "5+3*4", TGradeStatus::Missing},
+        missing2,
+        {3, "20-12/4", TGradeStatus::Unfinished}}},
   };
   TGrader grader(kSheet);
   for (const TCase& c : cases) {
