@@ -331,12 +331,14 @@ TEST(GradeMarks, TheProgramsLinesAreHelpAndNeverThePupils) {
        "  # Tipp\n5+3*4\n5+12\n17\n",
        {{1, "5+3*4", TGradeStatus::Right}, missing2, missing3}},
       // A sheet opened in the window puts every task into the display: one not begun is
-      // missing, as if it had no block; the pupil's own task line alone is begun.
+      // missing, as if it had no block (a struck line below it is no work); the pupil's own
+      // task line alone is begun (GradePerSheet).
       {"a sheet's task not begun",
-       "5+3*4  # Aufgabe\n\n2*(3+4)  # Aufgabe\n8*4  # gestrichen\n\n20-12/4\n",
+       "5+3*4  # Aufgabe\n\n2*(3+4)  # Aufgabe\n8*4  # gestrichen\n\n20-12/4  # Aufgabe\n"
+       "20-3  # Tipp\n",
        {{1, "5+3*4", TGradeStatus::Missing},
         missing2,
-        {3, "20-12/4", TGradeStatus::Unfinished}}},
+        {3, "20-12/4", TGradeStatus::Unfinished, 0, "", "", "", 1}}},
   };
   TGrader grader(kSheet);
   for (const TCase& c : cases) {

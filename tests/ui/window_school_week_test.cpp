@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -258,6 +259,17 @@ class TWindowSchoolWeekTest : public QObject {
       if (QTest::currentTestFailed()) return;
     }
 
+    // The README's picture of a sheet worked in the window, when KALVORA_SCREENSHOT names
+    // the file to write.
+    const QString picture = qEnvironmentVariable("KALVORA_SCREENSHOT");
+    if (!picture.isEmpty() && pupil.Name == QStringLiteral("Ana")) {
+      // From the second task's heading: the struck line and Tipp's line below it.
+      // (The display scrolls by lines.)
+      const QTextCursor heading = form->mTerme->document()->find(QStringLiteral("# 2."));
+      form->mTerme->verticalScrollBar()->setValue(heading.blockNumber());
+      QVERIFY(form->grab().save(picture, "PNG"));
+    }
+
     TField name;
     AnswerDialog<QInputDialog>(pupil.Name, &name);
     QTest::keyClick(form->mTerme, Qt::Key_S, Qt::ControlModifier);
@@ -283,10 +295,10 @@ class TWindowSchoolWeekTest : public QObject {
          QStringLiteral("1-3-4711"),
          {Solved, HintThenOwn, Untouched},
          // The struck line is none of hers; the rest of the task after Tipp's line is. The
-         // untouched task's line is in the file, a block of its own: unfinished.
+         // untouched task's line is in the file, marked as the program's: not begun, missing.
          {{1, QStringLiteral("right"), 0},
           {2, QStringLiteral("right"), 1},
-          {3, QStringLiteral("unfinished"), 0}}},
+          {3, QStringLiteral("missing"), 0}}},
         {QStringLiteral("Ben"),
          QStringLiteral("2-3-815"),
          {LastWrong, FirstStep, Rechenschritt},
