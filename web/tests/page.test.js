@@ -11,7 +11,7 @@ const { execFileSync } = require('node:child_process');
 const { chromium } = require('playwright-core');
 
 const root = path.resolve(__dirname, '../..');
-const webDir = process.env.KALVORA_WEB_DIR || path.join(root, 'build-web/web');
+const webDir = process.env.KALVORA_WEB_DIR || path.join(root, 'build-web/page');
 const termProgram = process.env.KALVORA_TERM || path.join(root, 'build/app/kalvora-term');
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
@@ -89,6 +89,13 @@ test('the controls are found by their roles and accessible names', async () => {
     const button = page.getByRole('button', { name, exact: true });
     assert.equal(await button.count(), 1, name);
     assert.equal(await button.isEnabled(), true, name);
+  }
+  // The desktop's keys, shown on the buttons.
+  for (const [name, keys, shown] of [['Speichern', 'Control+S', 'Strg+S'], ['Öffnen', 'Control+O', 'Strg+O'],
+    ['Arbeitsblatt', 'Alt+B', 'b']]) {
+    const button = page.getByRole('button', { name, exact: true });
+    assert.equal(await button.getAttribute('aria-keyshortcuts'), keys, name);
+    assert.ok(await button.locator(shown.length > 1 ? 'kbd' : 'u').textContent() === shown, name);
   }
   await page.close();
 });
@@ -207,6 +214,117 @@ test('Aufgabe, steps, Prüfen and Tipp with the keyboard alone; a reload keeps t
   assert.equal(await page.evaluate(() => document.querySelector('#overlay div.task')?.textContent), term);
   assert.equal(await page.getByRole('status').textContent(), '');
   await page.screenshot({ path: path.join(root, 'docs/web.png') });
+  await page.close();
+});
+
+// The tasks of a sheet as the sheet's text file holds them.
+const sheetTasks = (code) => kalvoraTerm('sheet', '--code', code, '--format', 'text')
+  .split('\n').filter((line) => line !== '' && !line.startsWith('#'));
+const reloaded = async (page) => {
+  await page.reload();
+  await page.waitForSelector('body[data-ready="true"]');
+  await page.evaluate(() => window.kalvora.ready);
+};
+const taskDivs = (page) => page.evaluate(() =>
+  [...document.querySelectorAll('#overlay div.task')].map((d) => d.textContent));
+
+test('Arbeitsblatt, Strg+S and Strg+O with the keyboard alone: the sheet kept with the work', async () => {
+  const page = await freshPage();
+  await display(page).focus();
+  const code = page.getByRole('textbox', { name: 'Code' });
+  // A code that is none.
+  await page.keyboard.press('Alt+B');
+  await code.waitFor();
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'sheetCode');
+  await page.keyboard.type('2-12');
+  await page.keyboard.press('Enter');
+  assert.equal(await dialogText(page),
+    '„2-12“ ist kein Code eines Arbeitsblatts. Ein Code sieht so aus: 2-12-4711 (Stufe, Anzahl der Aufgaben, Nummer).');
+  await page.keyboard.press('Escape');
+  assert.equal(await display(page).inputValue(), '');
+
+  // Each task a block of its own under its heading, the caret below the first.
+  await page.keyboard.press('Alt+B');
+  await code.waitFor();
+  await page.keyboard.type('2-3-4711');
+  await page.keyboard.press('Enter');
+  const tasks = sheetTasks('2-3-4711');
+  assert.equal(tasks.length, 3);
+  const sheetText = tasks.map((task, i) => `# ${i + 1}.\n${task}\n`).join('\n');
+  assert.equal(await display(page).inputValue(), sheetText);
+  assert.deepEqual(await taskDivs(page), tasks);
+  assert.deepEqual(await page.evaluate(() => [document.activeElement.id, document.getElementById('steps').selectionStart]),
+    ['steps', `# 1.\n${tasks[0]}\n`.length]);
+
+  // Prüfen on the first: kalvora-term's verdict, and no level or record moved by a sheet.
+  const solution = kalvoraTerm('steps', tasks[0]).split('\n').filter((l) => l !== '').slice(1)
+    .filter((l) => !l.startsWith('Fehler'));
+  await page.keyboard.type(solution.join('\n'));
+  const check = async () => {
+    await page.keyboard.press('Alt+P');
+    const message = await dialogText(page);
+    await page.keyboard.press('Enter');
+    return message;
+  };
+  const checked = JSON.parse(kalvoraTerm('check', tasks[0], ...solution));
+  assert.ok(checked.finished);
+  assert.ok((await check()).includes(checked.result));
+  await page.keyboard.press('Alt+T');
+  assert.notEqual(await dialogText(page), '');
+  await page.keyboard.press('Escape');
+  const record = () => page.evaluate(() => localStorage.getItem('kalvora.record') || '');
+  assert.equal(await record(), '');
+  assert.equal(await page.getByRole('button', { name: 'Stufe 1' }).count(), 1);
+
+  // Strg+S: the desktop's file, with the sheet's line and the marks.
+  const save = async () => {
+    const download = page.waitForEvent('download');
+    await page.keyboard.press('Control+S');
+    const file = await (await download).path();
+    return fs.readFileSync(file, 'utf8');
+  };
+  page.once('dialog', (dialog) => dialog.accept('Anna'));
+  const saved = await save();
+  const savedLines = saved.split('\n');
+  assert.match(savedLines[0], /^# Kalvora: Anna, \d\d\.\d\d\.\d{4}$/);
+  assert.deepEqual(savedLines.slice(1, 5), ['# Blatt: 2-3-4711', '# 1.', `${tasks[0]}  # Aufgabe`, ...solution.slice(0, 1)]);
+  assert.ok(savedLines.includes(`${tasks[2]}  # Aufgabe`));
+  const shown = await display(page).inputValue();
+
+  // Strg+O of that file after Löschen: the lines, their roles and the code come back.
+  await page.keyboard.press('Alt+L');
+  assert.equal(await display(page).inputValue(), '');
+  const chooser = page.waitForEvent('filechooser');
+  await page.keyboard.press('Control+O');
+  await (await chooser).setFiles({ name: 'kalvora.txt', mimeType: 'text/plain', buffer: Buffer.from(saved) });
+  await page.waitForFunction((text) => document.getElementById('steps').value === text, shown);
+  assert.deepEqual(await taskDivs(page), tasks);
+  assert.equal(await save(), saved);
+
+  // A reload keeps the code: the same file, and a check of a sheet's task still counts nothing.
+  await reloaded(page);
+  assert.equal(await display(page).inputValue(), shown);
+  assert.equal(await save(), saved);
+  await display(page).focus();
+  await page.keyboard.press('Control+Home');
+  await page.keyboard.press('ArrowDown');
+  assert.ok((await check()).includes(checked.result));
+  assert.equal(await record(), '');
+
+  // A sheet's text file through the dialog's Alt+D: its tasks below, its code kept.
+  await display(page).focus();
+  await page.keyboard.press('Control+End');
+  await page.keyboard.press('Alt+B');
+  await code.waitFor();
+  const sheetFile = page.waitForEvent('filechooser');
+  await page.keyboard.press('Alt+D');
+  const sheet = kalvoraTerm('sheet', '--code', '1-2-5', '--format', 'text');
+  await (await sheetFile).setFiles({ name: 'blatt.txt', mimeType: 'text/plain', buffer: Buffer.from(sheet) });
+  await page.waitForFunction(() => document.getElementById('steps').value.includes('# 2.\n') &&
+    document.querySelectorAll('#overlay div.task').length === 5);
+  assert.deepEqual((await taskDivs(page)).slice(3), sheetTasks('1-2-5'));
+  assert.ok((await display(page).inputValue()).endsWith(`\n\n# 1.\n${sheetTasks('1-2-5')[0]}\n\n# 2.\n${sheetTasks('1-2-5')[1]}\n`));
+  assert.match(await save(), /^# Blatt: 1-2-5$/m);
   await page.close();
 });
 
