@@ -591,9 +591,38 @@
     $(id).click();
   });
 
+  // Served over http the code's WebAssembly is compiled while it downloads, started by
+  // index.html before the scripts (a host that sends it as no application/wasm: from its
+  // bytes). Opened from a file the browser fetches nothing, so it comes as text in a script of
+  // its own.
+  async function loadCore() {
+    if (self.kalvoraWasm) {
+      return KalvoraCore({
+        instantiateWasm(imports, receive) {
+          self.kalvoraWasm
+            .catch(() => fetch('kalvora-core.wasm').then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b)))
+            .then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)));
+          return {};
+        },
+      });
+    }
+    if (location.protocol !== 'file:') return KalvoraCore();
+    await new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = 'kalvora-core-file.js';
+      script.onload = resolve;
+      script.onerror = reject;
+      document.head.append(script);
+    });
+    const text = atob(self.KalvoraWasm);
+    const wasmBinary = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) wasmBinary[i] = text.charCodeAt(i);
+    return KalvoraCore({ wasmBinary });
+  }
+
   window.kalvora = {};
   window.kalvora.ready = (async () => {
-    core = await KalvoraCore();
+    core = await loadCore();
     tutor = new core.Tutor(Date.now());
     restore();
     showLevel();

@@ -19,7 +19,7 @@ const row = (...cells) => console.log(cells.join('\t'));
     const name = new URL(request.url, 'http://x').pathname;
     const file = path.join(webDir, name === '/' ? 'index.html' : name);
     if (!file.startsWith(webDir) || !fs.existsSync(file)) { response.writeHead(404); response.end(); return; }
-    const type = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' }[path.extname(file)];
+    const type = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' }[path.extname(file)];
     response.writeHead(200, { 'Content-Type': type || 'application/octet-stream' });
     response.end(fs.readFileSync(file));
   });
@@ -32,7 +32,7 @@ const row = (...cells) => console.log(cells.join('\t'));
       '--disable-component-update', '--disable-sync'],
   });
   try {
-    const bytes = ['kalvora-core.js', 'kalvora.js'].map((f) => zlib.gzipSync(fs.readFileSync(path.join(webDir, f)), { level: 9 }).length)
+    const bytes = ['kalvora-core.js', 'kalvora-core.wasm', 'kalvora.js'].map((f) => zlib.gzipSync(fs.readFileSync(path.join(webDir, f)), { level: 9 }).length)
       .reduce((a, b) => a + b, 0);
     row('web', '.wasm + script, gzipped', `${(bytes / 1024).toFixed(0)} KB`, '', '', '≤ 300 KB', bytes <= 300 * 1024 ? 'yes' : 'no');
 

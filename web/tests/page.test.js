@@ -15,7 +15,7 @@ const webDir = process.env.KALVORA_WEB_DIR || path.join(root, 'build-web/page');
 const termProgram = process.env.KALVORA_TERM || path.join(root, 'build/app/kalvora-term');
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-  '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json' };
+  '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json', '.wasm': 'application/wasm' };
 let server;
 let browser;
 let base;
@@ -365,6 +365,9 @@ test('a paste of a megabyte is stepped and checked without holding the page up',
 });
 
 test('the page works opened from a file, and offline after a first visit', async () => {
+  // The folder holds the page alone, as ./package copies it to a web host.
+  assert.deepEqual(fs.readdirSync(webDir).sort(), ['icon.svg', 'index.html', 'kalvora-core-file.js',
+    'kalvora-core.js', 'kalvora-core.wasm', 'kalvora.css', 'kalvora.js', 'manifest.webmanifest', 'sw.js']);
   const fromFile = await openPage(`file://${path.join(webDir, 'index.html')}`);
   await fromFile.getByRole('textbox', { name: 'Term' }).fill('2*3+4');
   await fromFile.getByRole('textbox', { name: 'Term' }).press('Enter');
