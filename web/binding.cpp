@@ -56,6 +56,8 @@ class TWebTutor {
   std::string Step(const std::string& term) {
     Window.Term = term;
     Window.Lines.clear();
+    // The page shows no listing: the memo of a click is not kept for the next.
+    Window.ListingMemo.clear();
     const TClick click = Window.Click();
     json out = {{"lines", click.Lines},
                 {"term", click.Term},

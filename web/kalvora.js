@@ -204,9 +204,54 @@
     $('bLevel').setAttribute('aria-label', text);
   }
 
+  // A term this long is stepped by a worker: the step takes long enough to hold the page up.
+  const WORKER_TERM = 100000;
+  let stepWorker = null;
+  let stepping = false;
+
+  async function workerStep(text) {
+    let wasm;
+    if (!stepWorker) {
+      stepWorker = new Worker('step-worker.js');
+      wasm = self.kalvoraWasm ? await self.kalvoraWasm.catch(() => undefined) : undefined;
+    }
+    const answer = await new Promise((resolve, reject) => {
+      stepWorker.onmessage = (event) => resolve(event.data);
+      stepWorker.onerror = reject;
+      stepWorker.postMessage({ term: text, wasm });
+    });
+    if (answer.error !== undefined) throw new Error(answer.error);
+    return answer.click;
+  }
+
   function stepClick() {
-    if ($('bStep').disabled) return;
-    const click = JSON.parse(tutor.step(term.value));
+    if ($('bStep').disabled || stepping) return;
+    const text = term.value;
+    // A page opened from a file may start no worker: it steps on its own thread.
+    if (text.length < WORKER_TERM || location.protocol === 'file:') {
+      showStep(JSON.parse(tutor.step(text)));
+      return;
+    }
+    stepping = true;
+    $('bStep').disabled = true;
+    term.readOnly = true;
+    const said = status.textContent;
+    status.textContent = 'Ich rechne …';
+    workerStep(text)
+      .catch(() => {
+        stepWorker?.terminate();
+        stepWorker = null;
+        return tutor.step(text);
+      })
+      .then((answer) => {
+        stepping = false;
+        term.readOnly = false;
+        status.textContent = said;
+        showStep(JSON.parse(answer));
+      });
+  }
+
+  function showStep(click) {
     if (click.lines.length) appendLines(click.lines, 's');
     term.value = click.term;
     $('bStep').disabled = !click.enabled;
@@ -493,6 +538,9 @@
   }
 
   let keepPending = false;
+  // What the store holds now: the work is written only when some part of it changed, as a
+  // display of megabytes takes a while to write and most clicks change nothing of it.
+  let kept = null;
   function keep() {
     if (!keeping || keepPending) return;
     keepPending = true;
@@ -501,11 +549,14 @@
       keepPending = false;
       if (!keeping) return;
       syncRoles();
+      const work = {
+        format: 1, text: steps.value, roles: roles.join(''), caret: steps.selectionStart,
+        level: tutor.levelState(), name, term: term.value, sheet: sheetCode,
+      };
+      if (kept && Object.keys(work).every((part) => work[part] === kept[part])) return;
       try {
-        localStorage.setItem(STORE, JSON.stringify({
-          format: 1, text: steps.value, roles: roles.join(''), caret: steps.selectionStart,
-          level: JSON.parse(tutor.levelState()), name, term: term.value, sheet: sheetCode,
-        }));
+        localStorage.setItem(STORE, JSON.stringify({ ...work, level: JSON.parse(work.level) }));
+        kept = work;
       } catch (error) { storeFailed(error); }
     }, 0);
   }

@@ -2,7 +2,7 @@
 // copy from the host replaces them when the network is there.
 const CACHE = 'kalvora-2';
 const FILES = ['./', './index.html', './kalvora.js', './kalvora.css', './kalvora-core.js',
-  './kalvora-core.wasm', './manifest.webmanifest', './icon.svg'];
+  './kalvora-core.wasm', './step-worker.js', './manifest.webmanifest', './icon.svg'];
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));
 });

@@ -343,23 +343,47 @@ test('a damaged store is set aside with a message, and a second tab keeps nothin
   await page.close();
 });
 
+// How long the page's thread was held up at most while run() and what it started went on
+// (long tasks), for the log: times are the benchmark's, not the test's.
+const heldUp = (page, run) => page.evaluate(`new Promise((resolve) => {
+  const tasks = [];
+  const observer = new PerformanceObserver((list) => tasks.push(...list.getEntries().map((e) => e.duration)));
+  observer.observe({ entryTypes: ['longtask'] });
+  (${run})().then((value) => setTimeout(() => { observer.disconnect(); resolve([value, Math.max(0, ...tasks)]); }, 200));
+})`);
+
 test('a paste of a megabyte is stepped and checked without holding the page up', async () => {
   const page = await freshPage();
   const big = Array.from({ length: 1 << 19 }, (_, i) => String((i % 9) + 1)).join('+');  // 1 MB
   await page.getByRole('textbox', { name: 'Term' }).fill(big);
-  const stepTime = await page.evaluate(() => {
-    const start = performance.now();
+  // The step of a term this long runs in a worker: the page says so, and takes no second click.
+  const [during, stepHeld] = await heldUp(page, `async () => {
     document.getElementById('bStep').click();
-    return performance.now() - start;
-  });
+    const during = [document.getElementById('status').textContent, document.getElementById('bStep').disabled,
+      document.getElementById('term').readOnly];
+    document.getElementById('bStep').click();
+    while (document.getElementById('status').textContent !== '') await new Promise((r) => setTimeout(r, 20));
+    return during;
+  }`);
+  assert.deepEqual(during, ['Ich rechne …', true, true]);
+  // What the worker's click shows is kalvora-term's first click: the term, and why it stops.
+  let expected;
+  try {
+    expected = execFileSync(termProgram, ['steps', '-'], { input: `${big}\n`, encoding: 'utf8', maxBuffer: 1 << 24, stdio: ['pipe', 'pipe', 'ignore'] });
+  } catch (error) {
+    expected = error.stdout;
+  }
+  const seen = (await display(page).inputValue()).split('\n').filter((l) => l !== '');
+  if (await page.getByRole('alertdialog').isVisible()) seen.push(`Fehler: ${await dialogText(page)}`);
   await page.keyboard.press('Escape');
-  const checkTime = await page.evaluate(() => {
-    const start = performance.now();
-    document.getElementById('bCheck').click();
-    return performance.now() - start;
-  });
+  assert.deepEqual(seen, expected.split('\n').filter((l) => l !== '').slice(0, seen.length));
+  assert.ok(seen.length >= 2);
+  assert.equal(await page.getByRole('textbox', { name: 'Term' }).isEditable(), true);
+  const [, checkHeld] = await heldUp(page, `async () => document.getElementById('bCheck').click()`);
+  assert.equal(await page.getByRole('alertdialog').isVisible(), true);
   await page.keyboard.press('Escape');
-  console.log(`1 MB paste: step ${stepTime.toFixed(0)} ms, check ${checkTime.toFixed(0)} ms`);
+  console.log(`1 MB paste: the page held up at most ${stepHeld.toFixed(0)} ms by Rechenschritt, ` +
+    `${checkHeld.toFixed(0)} ms by Prüfen`);
   assert.equal(await page.evaluate(() => document.body.dataset.ready), 'true');
   await page.close();
 });
@@ -367,7 +391,7 @@ test('a paste of a megabyte is stepped and checked without holding the page up',
 test('the page works opened from a file, and offline after a first visit', async () => {
   // The folder holds the page alone, as ./package copies it to a web host.
   assert.deepEqual(fs.readdirSync(webDir).sort(), ['icon.svg', 'index.html', 'kalvora-core-file.js',
-    'kalvora-core.js', 'kalvora-core.wasm', 'kalvora.css', 'kalvora.js', 'manifest.webmanifest', 'sw.js']);
+    'kalvora-core.js', 'kalvora-core.wasm', 'kalvora.css', 'kalvora.js', 'manifest.webmanifest', 'step-worker.js', 'sw.js']);
   const fromFile = await openPage(`file://${path.join(webDir, 'index.html')}`);
   await fromFile.getByRole('textbox', { name: 'Term' }).fill('2*3+4');
   await fromFile.getByRole('textbox', { name: 'Term' }).press('Enter');
