@@ -9,4 +9,4 @@ export NODE_PATH=/usr/share/nodejs
 cmake --preset web >/dev/null
 cmake --build --preset web -j"$(nproc)" --target kalvora_web >/dev/null
 (cd web/tests && npm ci --no-audit --no-fund --silent) >&2
-node web/tests/bench.js build-web/web "$build/app/kalvora-term"
+node web/tests/bench.js build-web/page "$build/app/kalvora-term"

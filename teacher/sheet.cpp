@@ -11,6 +11,7 @@
 #include "engine/school_signs.h"
 #include "practice/level.h"
 #include "practice/tasks.h"
+#include "practice/work_file.h"
 
 namespace kalvora {
 
@@ -222,6 +223,40 @@ std::optional<TSheetCode> ReadSheetCode(std::string_view text) {
       code.Count > kMaxSheetTasks)
     return std::nullopt;
   return code;
+}
+
+TGivenSheet SheetOfCode(std::string_view typed) {
+  TGivenSheet given;
+  const std::optional<TSheetCode> code = ReadSheetCode(typed);
+  if (!code) {
+    given.Message = "„" + std::string(TrimBlanks(typed)) +
+                    "“ ist kein Code eines Arbeitsblatts. Ein Code sieht so aus: 2-12-4711 "
+                    "(Stufe, Anzahl der Aufgaben, Nummer).";
+    return given;
+  }
+  given.Tasks = SheetTasksOf(*code);
+  given.Code = SheetCodeText(*code);
+  return given;
+}
+
+TGivenSheet SheetOfFile(std::string_view file) {
+  const TSavedDisplay read = OpenedText(file);
+  TGivenSheet given;
+  given.Code = read.Sheet;
+  std::string_view text = read.Text;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const std::string_view line = TrimBlanks(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (const auto named = SheetCodeInLine(line)) {
+      given.Code = *named;
+      continue;
+    }
+    if (IsBlankLine(line) || IsSkippedLine(line)) continue;
+    given.Tasks.emplace_back(line);
+  }
+  if (given.Tasks.empty()) given.Message = "In dieser Datei stehen keine Aufgaben.";
+  return given;
 }
 
 std::string SheetText(const TSheet& sheet) {

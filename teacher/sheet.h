@@ -83,6 +83,19 @@ std::optional<std::string_view> SheetCodeInLine(std::string_view line);
 // The tasks of `kalvora-term task --level L --count N --seed S`, in school signs unless not.
 std::vector<std::string> SheetTasksOf(const TSheetCode& code, bool schoolSigns = true);
 
+// What «Arbeitsblatt…» puts into a pupil's step display: the tasks of a sheet in school signs,
+// by the code the pupil typed or from the sheet's text file, and the sheet's code ("" when the
+// file names none). Without tasks, Message tells the pupil why.
+struct TGivenSheet {
+  std::vector<std::string> Tasks;
+  std::string Code;
+  std::string Message;
+};
+TGivenSheet SheetOfCode(std::string_view typed);
+// Every line of the file that is neither blank nor a comment or heading is a task; the code is
+// that of the saved work's sheet line or of the last «# Blatt: …» line.
+TGivenSheet SheetOfFile(std::string_view file);
+
 // The key of a task: the task as the sheet prints it, then the further lines of its solution
 // (SolutionLines), without the brackets the step writes where the tasks write none: around a
 // negative number or a negated term at the start of a line or right after an opening bracket,

@@ -16,42 +16,11 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/school_signs.h"
-#include "practice/work_file.h"
 #include "teacher/sheet.h"
 #include "ui/main_window.h"
 #include "ui/window_parts.h"
 
 namespace kalvora {
-namespace {
-
-constexpr std::string_view kSheetLabel = "Blatt:";
-
-// The tasks of a sheet's text file and the code its "# Blatt:" line names ("" without one):
-// every line that is neither blank nor a comment or heading is a task.
-std::vector<std::string> SheetFileTasks(std::string_view file, std::string& code) {
-  const TSavedDisplay read = OpenedText(file);
-  std::vector<std::string> tasks;
-  std::string_view text = read.Text;
-  code = read.Sheet;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    const std::string_view line = TrimBlanks(text.substr(0, end));
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (line.starts_with('#')) {
-      const std::string_view comment = TrimBlanks(line.substr(1));
-      if (comment.starts_with(kSheetLabel))
-        code = TrimBlanks(comment.substr(kSheetLabel.size()));
-      continue;
-    }
-    if (IsBlankLine(line) || IsSkippedLine(line)) continue;
-    tasks.emplace_back(line);
-  }
-  return tasks;
-}
-
-}  // namespace
-
 std::pair<QString, QString> AskForSheet(QWidget* window) {
   QDialog dialog(window);
   dialog.setObjectName(QStringLiteral("SheetDialog"));
@@ -67,8 +36,8 @@ std::pair<QString, QString> AskForSheet(QWidget* window) {
   code->setAccessibleName(QStringLiteral("Code"));
   label->setBuddy(code);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-  QPushButton* file = buttons->addButton(QStringLiteral("&Datei öffnen…"),
-                                         QDialogButtonBox::ActionRole);
+  QPushButton* file =
+      buttons->addButton(QStringLiteral("&Datei öffnen…"), QDialogButtonBox::ActionRole);
   layout->addWidget(label);
   layout->addWidget(code);
   layout->addWidget(buttons);
@@ -89,8 +58,7 @@ void TForm1::SheetClick() {
   FinishRestoring();
   const auto [typed, path] = Ask.Sheet();
   if (typed.trimmed().isEmpty() && path.isEmpty()) return;
-  std::vector<std::string> tasks;
-  std::string code;
+  TGivenSheet given;
   if (!path.isEmpty()) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -99,29 +67,14 @@ void TForm1::SheetClick() {
                                    .toStdString());
     }
     const QByteArray data = file.readAll();
-    tasks = SheetFileTasks(std::string_view(data.constData(), static_cast<size_t>(data.size())),
-                           code);
-    if (tasks.empty()) throw std::runtime_error("In dieser Datei stehen keine Aufgaben.");
+    given = SheetOfFile(std::string_view(data.constData(), static_cast<size_t>(data.size())));
   } else {
-    const std::optional<TSheetCode> read = ReadSheetCode(typed.toStdString());
-    if (!read) {
-      throw std::runtime_error(
-          QStringLiteral("„%1“ ist kein Code eines Arbeitsblatts. Ein Code sieht so aus: "
-                         "2-12-4711 (Stufe, Anzahl der Aufgaben, Nummer).")
-              .arg(typed.trimmed())
-              .toStdString());
-    }
-    TSheetOptions options;
-    options.Level = read->Level;
-    options.Count = read->Count;
-    options.Seed = read->Number;
-    options.Key = false;
-    for (const std::string& task : MakeSheet(options).Tasks)
-      tasks.push_back(SchoolText(task));
-    code = SheetCodeText(*read);
+    given = SheetOfCode(typed.toStdString());
   }
+  if (given.Tasks.empty()) throw std::runtime_error(given.Message);
+  const std::vector<std::string>& tasks = given.Tasks;
   Session.SheetGiven(tasks);
-  SheetCode = QString::fromStdString(code);
+  SheetCode = QString::fromStdString(given.Code);
   PutSheetTasks(tasks);
 }
 
@@ -143,7 +96,8 @@ void TForm1::PutSheetTasks(const std::vector<std::string>& tasks) {
     newLine();
   };
   if (!cursor.block().text().isEmpty()) newLine();
-  if (const QTextBlock before = cursor.block().previous(); before.isValid() && !before.text().isEmpty())
+  if (const QTextBlock before = cursor.block().previous();
+      before.isValid() && !before.text().isEmpty())
     newLine();
   int firstAnswer = -1;
   for (size_t i = 0; i < tasks.size(); ++i) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,8 @@ class TWebTutor {
   std::string Step(const std::string& term) {
     Window.Term = term;
     Window.Lines.clear();
+    // The page shows no listing: the memo of a click is not kept for the next.
+    Window.ListingMemo.clear();
     const TClick click = Window.Click();
     json out = {{"lines", click.Lines},
                 {"term", click.Term},
@@ -103,6 +106,18 @@ class TWebTutor {
                  {"next", hint.Next}});
   }
 
+  // The tasks of a sheet put into the display: their checks move no level and make no record
+  // entry.
+  void SheetGiven(const std::string& tasks) {
+    Session.SheetGiven(json::parse(tasks).get<std::vector<std::string>>());
+  }
+  // The sheet of a code kept with the work or read from a saved file, as given once more: the
+  // tasks of a valid code; nothing for another text.
+  void SheetKept(const std::string& code) {
+    if (const std::optional<TSheetCode> read = ReadSheetCode(code))
+      Session.SheetGiven(SheetTasksOf(*read));
+  }
+
   int Level() const { return Session.Level(); }
   std::string LevelState() const { return Dump(LevelJson(Session.LevelState())); }
   // False when state is not a level this page kept.
@@ -148,25 +163,29 @@ std::string Progress(const std::string& record, const std::string& days) {
   return Dump(out);
 }
 
-// The saved text file of the display's text with a role letter per line.
+// The saved text file of the display's text with a role letter per line and the code of the
+// sheet its tasks come from ("" when none).
 std::string SavedText(const std::string& name, const std::string& date, const std::string& text,
-                      const std::string& roles) {
-  return SavedTextFile(name, date, {text, roles, ""});
+                      const std::string& roles, const std::string& sheet) {
+  return SavedTextFile(name, date, {text, roles, sheet});
 }
 
 // What a text file puts into the display: its text and a role letter per line.
 std::string Opened(const std::string& file) {
   const TSavedDisplay opened = OpenedText(file);
-  return Dump({{"text", opened.Text}, {"roles", opened.Roles}});
+  return Dump({{"text", opened.Text}, {"roles", opened.Roles}, {"sheet", opened.Sheet}});
 }
 
-// The text of the sheet with the number seed, as `kalvora-term sheet` writes it.
-std::string Sheet(int level, int count, double seed) {
-  TSheetOptions options;
-  options.Level = level;
-  options.Count = count;
-  options.Seed = static_cast<uint64_t>(seed);
-  return SheetText(MakeSheet(options));
+json GivenJson(const TGivenSheet& given) {
+  return {{"tasks", given.Tasks}, {"code", given.Code}, {"message", given.Message}};
+}
+
+// «Arbeitsblatt…»: the sheet of the code the pupil typed, or of a sheet's text file.
+std::string SheetByCode(const std::string& typed) {
+  return Dump(GivenJson(SheetOfCode(typed)));
+}
+std::string SheetByFile(const std::string& file) {
+  return Dump(GivenJson(SheetOfFile(file)));
 }
 
 }  // namespace
@@ -180,11 +199,14 @@ EMSCRIPTEN_BINDINGS(kalvora) {
       .function("newTask", &TWebTutor::NewTask)
       .function("check", &TWebTutor::Check)
       .function("hint", &TWebTutor::Hint)
+      .function("sheetGiven", &TWebTutor::SheetGiven)
+      .function("sheetKept", &TWebTutor::SheetKept)
       .function("level", &TWebTutor::Level)
       .function("levelState", &TWebTutor::LevelState)
       .function("restoreLevel", &TWebTutor::RestoreLevel);
   emscripten::function("progress", &Progress);
   emscripten::function("savedTextFile", &SavedText);
   emscripten::function("openedText", &Opened);
-  emscripten::function("sheetText", &Sheet);
+  emscripten::function("sheetByCode", &SheetByCode);
+  emscripten::function("sheetByFile", &SheetByFile);
 }

@@ -12,6 +12,9 @@
   const controls = ['term', 'steps', 'bStep', 'bClear', 'bPrint', 'bSave', 'bOpen', 'bTask',
     'bCheck', 'bHint', 'bLevel', 'bProgress', 'bSheet'].map($);
 
+  // The letter of a key whatever the keyboard's layout or modifiers make of it.
+  const letterOf = (event) => ((event.code || '').startsWith('Key') ? event.code.slice(3) : event.key).toLowerCase();
+
   const STORE = 'kalvora.work';
   const RECORD = 'kalvora.record';
   // Beyond this size the display is shown in one colour: styling every line of a paste of
@@ -27,6 +30,7 @@
   let roles = ['p'];
   let marks = null; // {line, text, ranges: [[first, end]] in UTF-16 units}
   let name = '';
+  let sheetCode = '';  // the code of the sheet the display's tasks come from, '' when none
   let keeping = false;
   let lastFocus = null;
 
@@ -200,9 +204,54 @@
     $('bLevel').setAttribute('aria-label', text);
   }
 
+  // A term this long is stepped by a worker: the step takes long enough to hold the page up.
+  const WORKER_TERM = 100000;
+  let stepWorker = null;
+  let stepping = false;
+
+  async function workerStep(text) {
+    let wasm;
+    if (!stepWorker) {
+      stepWorker = new Worker('step-worker.js');
+      wasm = self.kalvoraWasm ? await self.kalvoraWasm.catch(() => undefined) : undefined;
+    }
+    const answer = await new Promise((resolve, reject) => {
+      stepWorker.onmessage = (event) => resolve(event.data);
+      stepWorker.onerror = reject;
+      stepWorker.postMessage({ term: text, wasm });
+    });
+    if (answer.error !== undefined) throw new Error(answer.error);
+    return answer.click;
+  }
+
   function stepClick() {
-    if ($('bStep').disabled) return;
-    const click = JSON.parse(tutor.step(term.value));
+    if ($('bStep').disabled || stepping) return;
+    const text = term.value;
+    // A page opened from a file may start no worker: it steps on its own thread.
+    if (text.length < WORKER_TERM || location.protocol === 'file:') {
+      showStep(JSON.parse(tutor.step(text)));
+      return;
+    }
+    stepping = true;
+    $('bStep').disabled = true;
+    term.readOnly = true;
+    const said = status.textContent;
+    status.textContent = 'Ich rechne …';
+    workerStep(text)
+      .catch(() => {
+        stepWorker?.terminate();
+        stepWorker = null;
+        return tutor.step(text);
+      })
+      .then((answer) => {
+        stepping = false;
+        term.readOnly = false;
+        status.textContent = said;
+        showStep(JSON.parse(answer));
+      });
+  }
+
+  function showStep(click) {
     if (click.lines.length) appendLines(click.lines, 's');
     term.value = click.term;
     $('bStep').disabled = !click.enabled;
@@ -311,7 +360,7 @@
     const now = new Date();
     const date = `${pad(now.getDate())}.${pad(now.getMonth() + 1)}.${now.getFullYear()}`;
     syncRoles();
-    download('kalvora.txt', core.savedTextFile(name, date, steps.value, roles.join('')));
+    download('kalvora.txt', core.savedTextFile(name, date, steps.value, roles.join(''), sheetCode));
     keep();
   }
 
@@ -324,6 +373,7 @@
     const opened = JSON.parse(core.openedText(new Uint8Array(await file.arrayBuffer())));
     const newLines = opened.text.split('\n');
     marks = null;
+    giveSheetCode(opened.sheet);
     setDisplay(newLines, newLines.map((_, i) => opened.roles[i] || 'p'), newLines.length - 1, true);
     steps.focus();
   }
@@ -391,14 +441,95 @@
     return svg;
   }
 
-  function sheetClick() {
-    const answer = window.prompt('Nummer des Arbeitsblatts:', String(Math.floor(Math.random() * 10000)));
-    if (answer === null || !/^\d{1,15}$/.test(answer.trim())) return;
-    const text = core.sheetText(tutor.level(), 20, Number(answer.trim()));
-    const pre = document.createElement('pre');
-    pre.textContent = text;
-    showDialog(`Arbeitsblatt ${answer.trim()}, Stufe ${tutor.level()}`, [], pre, 'Arbeitsblatt');
+  // The code of the sheet the display's tasks come from: kept, saved, and its tasks known to
+  // the session as a sheet's, so that their checks move no level after a reload or Öffnen.
+  function giveSheetCode(code) {
+    sheetCode = code;
+    if (code) tutor.sheetKept(code);
   }
+
+  // «Arbeitsblatt…»: a code typed or a sheet's text file chosen.
+  const sheetDialog = $('sheetDialog');
+  function sheetClick() {
+    lastFocus = document.activeElement;
+    $('sheetCode').value = '';
+    sheetDialog.hidden = false;
+    $('sheetCode').focus();
+  }
+
+  function closeSheetDialog() {
+    sheetDialog.hidden = true;
+    (lastFocus && lastFocus.isConnected ? lastFocus : steps).focus();
+  }
+
+  function sheetOk() {
+    const typed = $('sheetCode').value;
+    closeSheetDialog();
+    if (typed.trim() === '') return;
+    giveSheet(JSON.parse(core.sheetByCode(typed)));
+  }
+
+  async function sheetFileChosen() {
+    const file = $('sheetFile').files[0];
+    $('sheetFile').value = '';
+    closeSheetDialog();
+    if (!file) return;
+    giveSheet(JSON.parse(core.sheetByFile(new Uint8Array(await file.arrayBuffer()))));
+  }
+
+  // The tasks below the display's text as the desktop writes them: an empty line first when
+  // the last line holds text, then each task under its heading «# 1.», «# 2.», … with an
+  // empty line below it where the pupil writes; the caret on the first of these.
+  function giveSheet(given) {
+    if (!given.tasks.length) {
+      showDialog(given.message, []);
+      return;
+    }
+    tutor.sheetGiven(JSON.stringify(given.tasks));
+    sheetCode = given.code;
+    marks = null;
+    syncRoles();
+    const newLines = lines.slice();
+    const newRoles = roles.slice();
+    const newLine = () => { newLines.push(''); newRoles.push('p'); };
+    if (newLines[newLines.length - 1] !== '') newLine();
+    if (newLines.length > 1 && newLines[newLines.length - 2] !== '') newLine();
+    // The headings and tasks go into the empty last line and the lines after it.
+    newLines.pop();
+    newRoles.pop();
+    let firstAnswer = -1;
+    given.tasks.forEach((task, i) => {
+      newLines.push(`# ${i + 1}.`, task, '');
+      newRoles.push('p', 't', 'p');
+      if (firstAnswer < 0) firstAnswer = newLines.length - 1;
+    });
+    setDisplay(newLines, newRoles, firstAnswer, false);
+    steps.focus();
+  }
+
+  sheetDialog.addEventListener('keydown', (event) => {
+    if (event.key === 'Escape') {
+      event.preventDefault();
+      closeSheetDialog();
+    } else if (event.key === 'Enter' && event.target === $('sheetCode')) {
+      event.preventDefault();
+      sheetOk();
+    } else if (event.altKey) {
+      // Alt+D as on the desktop's dialog; the access keys of the page behind it do nothing.
+      event.preventDefault();
+      if (!event.ctrlKey && letterOf(event) === 'd') $('sheetFile').click();
+    } else if (event.key === 'Tab') {
+      // The focus stays in the dialog while it is open.
+      const inside = [$('sheetCode'), $('sheetOk'), $('sheetCancel'), $('sheetFileButton')];
+      const at = inside.indexOf(document.activeElement);
+      event.preventDefault();
+      inside[(at + (event.shiftKey ? inside.length - 1 : 1)) % inside.length].focus();
+    }
+  });
+  $('sheetOk').addEventListener('click', sheetOk);
+  $('sheetCancel').addEventListener('click', closeSheetDialog);
+  $('sheetFileButton').addEventListener('click', () => $('sheetFile').click());
+  $('sheetFile').addEventListener('change', sheetFileChosen);
 
   // --- the kept work --------------------------------------------------------------------------
   function storeFailed(error) {
@@ -407,6 +538,9 @@
   }
 
   let keepPending = false;
+  // What the store holds now: the work is written only when some part of it changed, as a
+  // display of megabytes takes a while to write and most clicks change nothing of it.
+  let kept = null;
   function keep() {
     if (!keeping || keepPending) return;
     keepPending = true;
@@ -415,11 +549,14 @@
       keepPending = false;
       if (!keeping) return;
       syncRoles();
+      const work = {
+        format: 1, text: steps.value, roles: roles.join(''), caret: steps.selectionStart,
+        level: tutor.levelState(), name, term: term.value, sheet: sheetCode,
+      };
+      if (kept && Object.keys(work).every((part) => work[part] === kept[part])) return;
       try {
-        localStorage.setItem(STORE, JSON.stringify({
-          format: 1, text: steps.value, roles: roles.join(''), caret: steps.selectionStart,
-          level: JSON.parse(tutor.levelState()), name, term: term.value,
-        }));
+        localStorage.setItem(STORE, JSON.stringify({ ...work, level: JSON.parse(work.level) }));
+        kept = work;
       } catch (error) { storeFailed(error); }
     }, 0);
   }
@@ -434,6 +571,7 @@
       const newLines = work.text.split('\n');
       const newRoles = newLines.map((_, i) => work.roles[i] || 'p');
       name = typeof work.name === 'string' ? work.name : '';
+      giveSheetCode(typeof work.sheet === 'string' ? work.sheet : '');
       term.value = typeof work.term === 'string' ? work.term : '';
       setDisplay(newLines, newRoles, 0, false);
       const caret = Math.min(Number(work.caret) || 0, steps.value.length);
@@ -485,18 +623,57 @@
   $('bProgress').addEventListener('click', progressClick);
   $('bSheet').addEventListener('click', sheetClick);
   // Alt+letter as on the desktop, also where the browser gives access keys another modifier.
-  const keys = { r: 'bStep', l: 'bClear', d: 'bPrint', a: 'bTask', p: 'bCheck', t: 'bHint', f: 'bProgress' };
+  const keys = { r: 'bStep', l: 'bClear', d: 'bPrint', a: 'bTask', p: 'bCheck', t: 'bHint', f: 'bProgress',
+    b: 'bSheet' };
+  // Strg+S and Strg+O as on the desktop, in place of the browser's own saving and opening.
+  const ctrlKeys = { s: 'bSave', o: 'bOpen' };
   document.addEventListener('keydown', (event) => {
-    if (!event.altKey || event.ctrlKey || event.metaKey || !dialog.hidden) return;
-    const id = keys[event.key.toLowerCase()] || keys[(event.code || '').replace('Key', '').toLowerCase()];
+    if ((event.ctrlKey || event.metaKey) && !event.altKey && !event.shiftKey) {
+      const id = ctrlKeys[letterOf(event)];
+      if (!id) return;
+      event.preventDefault();
+      if (dialog.hidden && sheetDialog.hidden && !$(id).disabled) $(id).click();
+      return;
+    }
+    if (!event.altKey || event.ctrlKey || event.metaKey || !dialog.hidden || !sheetDialog.hidden) return;
+    const id = keys[event.key.toLowerCase()] || keys[letterOf(event)];
     if (!id || $(id).disabled) return;
     event.preventDefault();
     $(id).click();
   });
 
+  // Served over http the code's WebAssembly is compiled while it downloads, started by
+  // index.html before the scripts (a host that sends it as no application/wasm: from its
+  // bytes). Opened from a file the browser fetches nothing, so it comes as text in a script of
+  // its own.
+  async function loadCore() {
+    if (self.kalvoraWasm) {
+      return KalvoraCore({
+        instantiateWasm(imports, receive) {
+          self.kalvoraWasm
+            .catch(() => fetch('kalvora-core.wasm').then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b)))
+            .then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)));
+          return {};
+        },
+      });
+    }
+    if (location.protocol !== 'file:') return KalvoraCore();
+    await new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = 'kalvora-core-file.js';
+      script.onload = resolve;
+      script.onerror = reject;
+      document.head.append(script);
+    });
+    const text = atob(self.KalvoraWasm);
+    const wasmBinary = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) wasmBinary[i] = text.charCodeAt(i);
+    return KalvoraCore({ wasmBinary });
+  }
+
   window.kalvora = {};
   window.kalvora.ready = (async () => {
-    core = await KalvoraCore();
+    core = await loadCore();
     tutor = new core.Tutor(Date.now());
     restore();
     showLevel();

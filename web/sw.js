@@ -1,8 +1,8 @@
 // Keeps the page's files so that it opens without a network after the first visit; a newer
 // copy from the host replaces them when the network is there.
-const CACHE = 'kalvora-1';
+const CACHE = 'kalvora-2';
 const FILES = ['./', './index.html', './kalvora.js', './kalvora.css', './kalvora-core.js',
-  './manifest.webmanifest', './icon.svg'];
+  './kalvora-core.wasm', './step-worker.js', './manifest.webmanifest', './icon.svg'];
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));
 });

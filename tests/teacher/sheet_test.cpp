@@ -134,5 +134,34 @@ TEST(SheetCode, TheBlattLineIsFoundWhereverCommentsAre) {
   EXPECT_EQ(SheetFileCode({"1+2"}), "");
 }
 
+// What «Arbeitsblatt…» gives the display, by a typed code or from a file, with its code and,
+// when there are no tasks, the pupil's message.
+TEST(GivenSheet, ByCodeOrFileWithTheCodeOrWhyNot) {
+  const TSheetCode code{2, 3, 4711};
+  const TGivenSheet typed = SheetOfCode("  2-3-4711 ");
+  EXPECT_EQ(typed.Tasks, SheetTasksOf(code));
+  EXPECT_EQ(typed.Code, "2-3-4711");
+  for (const char* bad : {"2-3", "4-3-1", "2-0-1", "zwei", " 2-3-x "}) {
+    const TGivenSheet none = SheetOfCode(bad);
+    EXPECT_TRUE(none.Tasks.empty()) << bad;
+    EXPECT_EQ(none.Message, "„" + std::string(TrimBlanks(bad)) +
+                                "“ ist kein Code eines Arbeitsblatts. Ein Code sieht so aus: "
+                                "2-12-4711 (Stufe, Anzahl der Aufgaben, Nummer).");
+  }
+  // The teacher's text sheet: its tasks in school signs and the code of its last line.
+  const TSheet sheet = MakeSheet({.Level = 2, .Count = 3, .Seed = 4711, .Title = "4b"});
+  const TGivenSheet file = SheetOfFile(SheetText(sheet));
+  EXPECT_EQ(file.Tasks, typed.Tasks);
+  EXPECT_EQ(file.Code, "2-3-4711");
+  // A saved work's sheet line counts, blank lines, comments and headings are no tasks.
+  const TGivenSheet saved =
+      SheetOfFile("# Kalvora: Anna, 1.2.2026\n# Blatt: 1-2-3\n\nAufgabe 1:\n 5+3·4 \n# x\n");
+  EXPECT_EQ(saved.Tasks, std::vector<std::string>{"5+3·4"});
+  EXPECT_EQ(saved.Code, "1-2-3");
+  const TGivenSheet empty = SheetOfFile("# Kalvora-Arbeitsblatt: leer\n\n");
+  EXPECT_TRUE(empty.Tasks.empty());
+  EXPECT_EQ(empty.Message, "In dieser Datei stehen keine Aufgaben.");
+}
+
 }  // namespace
 }  // namespace kalvora

@@ -11,11 +11,11 @@ const { execFileSync } = require('node:child_process');
 const { chromium } = require('playwright-core');
 
 const root = path.resolve(__dirname, '../..');
-const webDir = process.env.KALVORA_WEB_DIR || path.join(root, 'build-web/web');
+const webDir = process.env.KALVORA_WEB_DIR || path.join(root, 'build-web/page');
 const termProgram = process.env.KALVORA_TERM || path.join(root, 'build/app/kalvora-term');
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-  '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json' };
+  '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json', '.wasm': 'application/wasm' };
 let server;
 let browser;
 let base;
@@ -89,6 +89,13 @@ test('the controls are found by their roles and accessible names', async () => {
     const button = page.getByRole('button', { name, exact: true });
     assert.equal(await button.count(), 1, name);
     assert.equal(await button.isEnabled(), true, name);
+  }
+  // The desktop's keys, shown on the buttons.
+  for (const [name, keys, shown] of [['Speichern', 'Control+S', 'Strg+S'], ['Öffnen', 'Control+O', 'Strg+O'],
+    ['Arbeitsblatt', 'Alt+B', 'b']]) {
+    const button = page.getByRole('button', { name, exact: true });
+    assert.equal(await button.getAttribute('aria-keyshortcuts'), keys, name);
+    assert.ok(await button.locator(shown.length > 1 ? 'kbd' : 'u').textContent() === shown, name);
   }
   await page.close();
 });
@@ -210,6 +217,117 @@ test('Aufgabe, steps, Prüfen and Tipp with the keyboard alone; a reload keeps t
   await page.close();
 });
 
+// The tasks of a sheet as the sheet's text file holds them.
+const sheetTasks = (code) => kalvoraTerm('sheet', '--code', code, '--format', 'text')
+  .split('\n').filter((line) => line !== '' && !line.startsWith('#'));
+const reloaded = async (page) => {
+  await page.reload();
+  await page.waitForSelector('body[data-ready="true"]');
+  await page.evaluate(() => window.kalvora.ready);
+};
+const taskDivs = (page) => page.evaluate(() =>
+  [...document.querySelectorAll('#overlay div.task')].map((d) => d.textContent));
+
+test('Arbeitsblatt, Strg+S and Strg+O with the keyboard alone: the sheet kept with the work', async () => {
+  const page = await freshPage();
+  await display(page).focus();
+  const code = page.getByRole('textbox', { name: 'Code' });
+  // A code that is none.
+  await page.keyboard.press('Alt+B');
+  await code.waitFor();
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'sheetCode');
+  await page.keyboard.type('2-12');
+  await page.keyboard.press('Enter');
+  assert.equal(await dialogText(page),
+    '„2-12“ ist kein Code eines Arbeitsblatts. Ein Code sieht so aus: 2-12-4711 (Stufe, Anzahl der Aufgaben, Nummer).');
+  await page.keyboard.press('Escape');
+  assert.equal(await display(page).inputValue(), '');
+
+  // Each task a block of its own under its heading, the caret below the first.
+  await page.keyboard.press('Alt+B');
+  await code.waitFor();
+  await page.keyboard.type('2-3-4711');
+  await page.keyboard.press('Enter');
+  const tasks = sheetTasks('2-3-4711');
+  assert.equal(tasks.length, 3);
+  const sheetText = tasks.map((task, i) => `# ${i + 1}.\n${task}\n`).join('\n');
+  assert.equal(await display(page).inputValue(), sheetText);
+  assert.deepEqual(await taskDivs(page), tasks);
+  assert.deepEqual(await page.evaluate(() => [document.activeElement.id, document.getElementById('steps').selectionStart]),
+    ['steps', `# 1.\n${tasks[0]}\n`.length]);
+
+  // Prüfen on the first: kalvora-term's verdict, and no level or record moved by a sheet.
+  const solution = kalvoraTerm('steps', tasks[0]).split('\n').filter((l) => l !== '').slice(1)
+    .filter((l) => !l.startsWith('Fehler'));
+  await page.keyboard.type(solution.join('\n'));
+  const check = async () => {
+    await page.keyboard.press('Alt+P');
+    const message = await dialogText(page);
+    await page.keyboard.press('Enter');
+    return message;
+  };
+  const checked = JSON.parse(kalvoraTerm('check', tasks[0], ...solution));
+  assert.ok(checked.finished);
+  assert.ok((await check()).includes(checked.result));
+  await page.keyboard.press('Alt+T');
+  assert.notEqual(await dialogText(page), '');
+  await page.keyboard.press('Escape');
+  const record = () => page.evaluate(() => localStorage.getItem('kalvora.record') || '');
+  assert.equal(await record(), '');
+  assert.equal(await page.getByRole('button', { name: 'Stufe 1' }).count(), 1);
+
+  // Strg+S: the desktop's file, with the sheet's line and the marks.
+  const save = async () => {
+    const download = page.waitForEvent('download');
+    await page.keyboard.press('Control+S');
+    const file = await (await download).path();
+    return fs.readFileSync(file, 'utf8');
+  };
+  page.once('dialog', (dialog) => dialog.accept('Anna'));
+  const saved = await save();
+  const savedLines = saved.split('\n');
+  assert.match(savedLines[0], /^# Kalvora: Anna, \d\d\.\d\d\.\d{4}$/);
+  assert.deepEqual(savedLines.slice(1, 5), ['# Blatt: 2-3-4711', '# 1.', `${tasks[0]}  # Aufgabe`, ...solution.slice(0, 1)]);
+  assert.ok(savedLines.includes(`${tasks[2]}  # Aufgabe`));
+  const shown = await display(page).inputValue();
+
+  // Strg+O of that file after Löschen: the lines, their roles and the code come back.
+  await page.keyboard.press('Alt+L');
+  assert.equal(await display(page).inputValue(), '');
+  const chooser = page.waitForEvent('filechooser');
+  await page.keyboard.press('Control+O');
+  await (await chooser).setFiles({ name: 'kalvora.txt', mimeType: 'text/plain', buffer: Buffer.from(saved) });
+  await page.waitForFunction((text) => document.getElementById('steps').value === text, shown);
+  assert.deepEqual(await taskDivs(page), tasks);
+  assert.equal(await save(), saved);
+
+  // A reload keeps the code: the same file, and a check of a sheet's task still counts nothing.
+  await reloaded(page);
+  assert.equal(await display(page).inputValue(), shown);
+  assert.equal(await save(), saved);
+  await display(page).focus();
+  await page.keyboard.press('Control+Home');
+  await page.keyboard.press('ArrowDown');
+  assert.ok((await check()).includes(checked.result));
+  assert.equal(await record(), '');
+
+  // A sheet's text file through the dialog's Alt+D: its tasks below, its code kept.
+  await display(page).focus();
+  await page.keyboard.press('Control+End');
+  await page.keyboard.press('Alt+B');
+  await code.waitFor();
+  const sheetFile = page.waitForEvent('filechooser');
+  await page.keyboard.press('Alt+D');
+  const sheet = kalvoraTerm('sheet', '--code', '1-2-5', '--format', 'text');
+  await (await sheetFile).setFiles({ name: 'blatt.txt', mimeType: 'text/plain', buffer: Buffer.from(sheet) });
+  await page.waitForFunction(() => document.getElementById('steps').value.includes('# 2.\n') &&
+    document.querySelectorAll('#overlay div.task').length === 5);
+  assert.deepEqual((await taskDivs(page)).slice(3), sheetTasks('1-2-5'));
+  assert.ok((await display(page).inputValue()).endsWith(`\n\n# 1.\n${sheetTasks('1-2-5')[0]}\n\n# 2.\n${sheetTasks('1-2-5')[1]}\n`));
+  assert.match(await save(), /^# Blatt: 1-2-5$/m);
+  await page.close();
+});
+
 test('a damaged store is set aside with a message, and a second tab keeps nothing', async () => {
   let page = await freshPage();
   await page.evaluate(() => localStorage.setItem('kalvora.work', '{"format":1,"text":'));
@@ -225,28 +343,55 @@ test('a damaged store is set aside with a message, and a second tab keeps nothin
   await page.close();
 });
 
+// How long the page's thread was held up at most while run() and what it started went on
+// (long tasks), for the log: times are the benchmark's, not the test's.
+const heldUp = (page, run) => page.evaluate(`new Promise((resolve) => {
+  const tasks = [];
+  const observer = new PerformanceObserver((list) => tasks.push(...list.getEntries().map((e) => e.duration)));
+  observer.observe({ entryTypes: ['longtask'] });
+  (${run})().then((value) => setTimeout(() => { observer.disconnect(); resolve([value, Math.max(0, ...tasks)]); }, 200));
+})`);
+
 test('a paste of a megabyte is stepped and checked without holding the page up', async () => {
   const page = await freshPage();
   const big = Array.from({ length: 1 << 19 }, (_, i) => String((i % 9) + 1)).join('+');  // 1 MB
   await page.getByRole('textbox', { name: 'Term' }).fill(big);
-  const stepTime = await page.evaluate(() => {
-    const start = performance.now();
+  // The step of a term this long runs in a worker: the page says so, and takes no second click.
+  const [during, stepHeld] = await heldUp(page, `async () => {
     document.getElementById('bStep').click();
-    return performance.now() - start;
-  });
+    const during = [document.getElementById('status').textContent, document.getElementById('bStep').disabled,
+      document.getElementById('term').readOnly];
+    document.getElementById('bStep').click();
+    while (document.getElementById('status').textContent !== '') await new Promise((r) => setTimeout(r, 20));
+    return during;
+  }`);
+  assert.deepEqual(during, ['Ich rechne …', true, true]);
+  // What the worker's click shows is kalvora-term's first click: the term, and why it stops.
+  let expected;
+  try {
+    expected = execFileSync(termProgram, ['steps', '-'], { input: `${big}\n`, encoding: 'utf8', maxBuffer: 1 << 24, stdio: ['pipe', 'pipe', 'ignore'] });
+  } catch (error) {
+    expected = error.stdout;
+  }
+  const seen = (await display(page).inputValue()).split('\n').filter((l) => l !== '');
+  if (await page.getByRole('alertdialog').isVisible()) seen.push(`Fehler: ${await dialogText(page)}`);
   await page.keyboard.press('Escape');
-  const checkTime = await page.evaluate(() => {
-    const start = performance.now();
-    document.getElementById('bCheck').click();
-    return performance.now() - start;
-  });
+  assert.deepEqual(seen, expected.split('\n').filter((l) => l !== '').slice(0, seen.length));
+  assert.ok(seen.length >= 2);
+  assert.equal(await page.getByRole('textbox', { name: 'Term' }).isEditable(), true);
+  const [, checkHeld] = await heldUp(page, `async () => document.getElementById('bCheck').click()`);
+  assert.equal(await page.getByRole('alertdialog').isVisible(), true);
   await page.keyboard.press('Escape');
-  console.log(`1 MB paste: step ${stepTime.toFixed(0)} ms, check ${checkTime.toFixed(0)} ms`);
+  console.log(`1 MB paste: the page held up at most ${stepHeld.toFixed(0)} ms by Rechenschritt, ` +
+    `${checkHeld.toFixed(0)} ms by Prüfen`);
   assert.equal(await page.evaluate(() => document.body.dataset.ready), 'true');
   await page.close();
 });
 
 test('the page works opened from a file, and offline after a first visit', async () => {
+  // The folder holds the page alone, as ./package copies it to a web host.
+  assert.deepEqual(fs.readdirSync(webDir).sort(), ['icon.svg', 'index.html', 'kalvora-core-file.js',
+    'kalvora-core.js', 'kalvora-core.wasm', 'kalvora.css', 'kalvora.js', 'manifest.webmanifest', 'step-worker.js', 'sw.js']);
   const fromFile = await openPage(`file://${path.join(webDir, 'index.html')}`);
   await fromFile.getByRole('textbox', { name: 'Term' }).fill('2*3+4');
   await fromFile.getByRole('textbox', { name: 'Term' }).press('Enter');
