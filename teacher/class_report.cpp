@@ -88,11 +88,13 @@ void TClassReport::Add(const TPupilGrade& pupil) {
   if (pupil.NotText != TNotText::Text) return;
   TPupilLine line{pupil.Pupil, pupil.Sheet, pupil.Counts, 0, {}};
   std::set<std::pair<std::string, std::string>> mistakes;
+  std::vector<TTaskLine>& tasks = TaskLines[pupil.Sheet];
   for (const TGradeRow& row : pupil.Rows) {
     const bool helped = row.Status == TGradeStatus::Right && row.Help > 0;
     line.RightWithHelp += helped;
     if (row.Number != 0) {
-      TTaskLine& task = TaskLines[{pupil.Sheet, row.Number}];
+      if (tasks.size() < row.Number) tasks.resize(row.Number);
+      TTaskLine& task = tasks[row.Number - 1];
       if (task.Task.empty()) task.Task = row.Task;
       ++task.Counts[static_cast<size_t>(row.Status)];
       task.RightWithHelp += helped;
@@ -148,19 +150,28 @@ TReportTable TClassReport::Tasks() const {
   for (std::string& column : CountColumns(false))
     table.Columns.push_back(std::move(column));
   table.Columns.emplace_back("häufigster Fehler");
-  for (const auto& [key, task] : TaskLines) {
-    std::vector<TReportCell> cells = {{key.first}, TReportCell::Count(key.second), {task.Task}};
-    AddCounts(cells, task.Counts, task.RightWithHelp, false);
-    // The most frequent; of equally frequent ones the first in the order of the words.
-    const auto most =
-        std::max_element(task.Mistakes.begin(), task.Mistakes.end(),
-                         [](const auto& a, const auto& b) { return a.second < b.second; });
-    cells.push_back({most == task.Mistakes.end()
-                         ? std::string()
-                         : most->first + " (" + std::to_string(most->second) + "-mal)"});
-    table.Rows.push_back(std::move(cells));
+  for (const auto& [sheet, tasks] : TaskLines) {
+    for (size_t number = 1; number <= tasks.size(); ++number) {
+      const TTaskLine& task = tasks[number - 1];
+      if (task.Task.empty()) continue;  // no row of a pupil had it
+      AddTaskRow(table, sheet, number, task);
+    }
   }
   return table;
+}
+
+void TClassReport::AddTaskRow(TReportTable& table, const std::string& sheet, size_t number,
+                              const TTaskLine& task) {
+  std::vector<TReportCell> cells = {{sheet}, TReportCell::Count(number), {task.Task}};
+  AddCounts(cells, task.Counts, task.RightWithHelp, false);
+  // The most frequent; of equally frequent ones the first in the order of the words.
+  const auto most =
+      std::max_element(task.Mistakes.begin(), task.Mistakes.end(),
+                       [](const auto& a, const auto& b) { return a.second < b.second; });
+  cells.push_back({most == task.Mistakes.end()
+                       ? std::string()
+                       : most->first + " (" + std::to_string(most->second) + "-mal)"});
+  table.Rows.push_back(std::move(cells));
 }
 
 TReportTable TClassReport::Mistakes() const {

@@ -82,13 +82,15 @@ class TClassReport {
     size_t RightWithHelp = 0;
     std::map<std::string, size_t> Mistakes;  // by MistakeWords
   };
+  static void AddTaskRow(TReportTable& table, const std::string& sheet, size_t number,
+                         const TTaskLine& task);
   struct TMistakeLine {
     size_t Rows = 0;
     size_t Pupils = 0;
   };
   std::vector<TPupilLine> PupilLines;
-  // By sheet and number, so that the tasks of a sheet stand in their order.
-  std::map<std::pair<std::string, size_t>, TTaskLine> TaskLines;
+  // By sheet, then by number less one: the tasks of a sheet in their order.
+  std::map<std::string, std::vector<TTaskLine>> TaskLines;
   std::map<std::pair<std::string, std::string>, TMistakeLine> MistakeLines;  // reason, rule
   bool KeepSingle = true;
   std::vector<std::vector<TReportCell>> SingleRows;
