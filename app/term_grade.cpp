@@ -166,17 +166,18 @@ int WriteOverview(const TClassReport& report, const TGradeArgs& args) {
 }
 #else
 int WriteOverview(const TClassReport&, const TGradeArgs&) {
-  return Fail("grade --format pdf is not available in this build (built without Qt); "
-              "--format xlsx writes the same tables");
+  return Fail(
+      "grade --format pdf is not available in this build (built without Qt); "
+      "--format xlsx writes the same tables");
 }
 #endif
 
 // What is wrong with the command line before any file is read; "" when nothing is.
 std::string ArgsFault(const TGradeArgs& args) {
-  if (args.Summary)
-    return "--summary is gone: its tables are in --format xlsx and --format pdf";
+  if (args.Summary) return "--summary is gone: its tables are in --format xlsx and --format pdf";
   const bool document = args.Format == "xlsx" || args.Format == "pdf";
-  if (document && args.Output.empty()) return "grade --format " + args.Format + " needs --output FILE";
+  if (document && args.Output.empty())
+    return "grade --format " + args.Format + " needs --output FILE";
   if (args.Title.find_first_of("\r\n") != std::string::npos)
     return "--title: the title must be one line";
   if (args.Output.empty()) return {};
@@ -258,9 +259,10 @@ TTermCommand AddGradeCommand(CLI::App& app) {
   grade->add_option("--tasks", args->Sheet,
                     "The sheet for every file: the text sheet, or one task per line (without: "
                     "each file's own)");
-  grade->add_option("--format", args->Format,
-                    "csv (the default), json (one object per pupil), xlsx (a workbook: Schüler, "
-                    "Aufgaben, Fehler, Einzeln) or pdf (the printable Klassenübersicht)")
+  grade
+      ->add_option("--format", args->Format,
+                   "csv (the default), json (one object per pupil), xlsx (a workbook: Schüler, "
+                   "Aufgaben, Fehler, Einzeln) or pdf (the printable Klassenübersicht)")
       ->check(CLI::IsMember({"csv", "json", "xlsx", "pdf"}));
   grade->add_flag("--json", args->Json, "The same as --format json");
   grade->add_option("--output", args->Output,

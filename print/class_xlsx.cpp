@@ -79,8 +79,8 @@ bool WriteTable(lxw_workbook* book, const TReportTable& table, lxw_format* head,
   std::vector<double> widths(table.Columns.size(), kNarrowest);
   for (size_t c = 0; c < table.Columns.size(); ++c) {
     widths[c] = std::max(widths[c], static_cast<double>(Characters(table.Columns[c])) + 2);
-    if (Failed(worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c),
-                                      table.Columns[c].c_str(), head),
+    if (Failed(worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), table.Columns[c].c_str(),
+                                      head),
                error))
       return false;
   }
@@ -107,9 +107,7 @@ bool WriteTable(lxw_workbook* book, const TReportTable& table, lxw_format* head,
     const std::string note = std::to_string(table.LeftOut) +
                              " weitere Zeilen passen nicht in diese Tabelle (nur in der CSV-"
                              "Ausgabe von kalvora-term grade)";
-    if (Failed(worksheet_write_string(sheet, r, 0, note.c_str(), nullptr),
-               error))
-      return false;
+    if (Failed(worksheet_write_string(sheet, r, 0, note.c_str(), nullptr), error)) return false;
   }
   for (size_t c = 0; c < widths.size(); ++c) {
     worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),

@@ -82,11 +82,10 @@ bool WriteDocument(const TSheetDocument& document, const TSheetFonts& fonts, std
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
   QPdfWriter writer(&buffer);
-  writer.setPageLayout(
-      QPageLayout(QPageSize(QPageSize::A4),
-                  document.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                  QMarginsF(kSheetMarginXMm, kSheetMarginYMm, kSheetMarginXMm, kSheetMarginYMm),
-                  QPageLayout::Millimeter));
+  writer.setPageLayout(QPageLayout(
+      QPageSize(QPageSize::A4), document.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+      QMarginsF(kSheetMarginXMm, kSheetMarginYMm, kSheetMarginXMm, kSheetMarginYMm),
+      QPageLayout::Millimeter));
   writer.setResolution(kResolution);
   writer.setCreator(QStringLiteral("Kalvora"));
   writer.setTitle(QString::fromStdString(document.Title));

@@ -39,8 +39,8 @@ void AddCounts(std::vector<TReportCell>& cells, const std::array<size_t, kGradeS
 
 std::vector<std::string> CountColumns(bool notOnSheet) {
   std::vector<std::string> columns = {kRightWords, kRightWithHelpWords};
-  for (const TGradeStatus status : {TGradeStatus::Wrong, TGradeStatus::Unfinished,
-                                    TGradeStatus::Missing, TGradeStatus::Shown})
+  for (const TGradeStatus status :
+       {TGradeStatus::Wrong, TGradeStatus::Unfinished, TGradeStatus::Missing, TGradeStatus::Shown})
     columns.emplace_back(StatusWord(status));
   if (notOnSheet) columns.emplace_back(StatusWord(TGradeStatus::NotOnSheet));
   return columns;
@@ -106,10 +106,11 @@ void TClassReport::Add(const TPupilGrade& pupil) {
       ++MistakeLines[kind].Rows;
       if (mistakes.insert(kind).second) ++MistakeLines[kind].Pupils;
       if (line.FirstMistake.empty()) {
-        line.FirstMistake = (row.Number != 0 ? "Aufgabe " + std::to_string(row.Number)
-                                             : "«" + row.Task + "»") +
-                            ", Zeile " + std::to_string(row.WrongLine) + ": " + MistakeWords(row);
-        if (!IsRule(row.Detail) && !row.Detail.empty()) line.FirstMistake += " (" + row.Detail + ")";
+        line.FirstMistake =
+            (row.Number != 0 ? "Aufgabe " + std::to_string(row.Number) : "«" + row.Task + "»") +
+            ", Zeile " + std::to_string(row.WrongLine) + ": " + MistakeWords(row);
+        if (!IsRule(row.Detail) && !row.Detail.empty())
+          line.FirstMistake += " (" + row.Detail + ")";
       }
     }
     if (!KeepSingle) continue;
@@ -416,8 +417,8 @@ TSheetDocument ClassOverviewLayout(const TClassReport& report, const std::string
   const std::string heading = "Klassenübersicht";
   TOverviewPages pages(title.empty() ? heading : heading + " – " + title, width);
   const double titleRow = SheetRowMm(TSheetFont::Title);
-  pages.Add({TSheetRole::Title, TSheetFont::Title, heading, 0, 0, kLandscapeAreaWidthMm, titleRow,
-             -1});
+  pages.Add(
+      {TSheetRole::Title, TSheetFont::Title, heading, 0, 0, kLandscapeAreaWidthMm, titleRow, -1});
   pages.Advance(titleRow + 1);
   const std::string line = title.empty() ? date : title + " · " + date;
   const double textRow = SheetRowMm(TSheetFont::Text);

@@ -64,8 +64,9 @@ struct TGradeRow {
   size_t Number = 0;  // on the sheet, from 1; 0 for a task not on the sheet
   std::string Task;   // as on the sheet; as the pupil wrote it when not on the sheet
   // Right, Wrong, Unfinished (no wrong line, no number yet), Missing (no block for the task,
-  // or one of only its task line marked «Aufgabe»: a sheet's task not begun), NotOnSheet, or Shown: finished, but every line after the task that is not struck was
-  // written by the program (marked «Rechenschritt» or «Tipp»).
+  // or one of only its task line marked «Aufgabe»: a sheet's task not begun), NotOnSheet, or
+  // Shown: finished, but every line after the task that is not struck was written by the
+  // program (marked «Rechenschritt» or «Tipp»).
   TGradeStatus Status = TGradeStatus::Missing;
   size_t Help = 0;        // the block's lines marked «Rechenschritt» or «Tipp»
   size_t WrongLine = 0;   // the first wrong line, counted within the block from 1; 0: none
@@ -139,6 +140,5 @@ inline constexpr const char* kGradeCsvHeader =
     "pupil,sheet,number,task,status,help,wrong_line,wrong_text,reason,detail";
 // A row under kGradeCsvHeader, with its line feed.
 std::string CsvRow(const std::string& pupil, const std::string& sheet, const TGradeRow& row);
-
 
 }  // namespace kalvora

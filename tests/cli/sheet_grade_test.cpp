@@ -225,10 +225,8 @@ TEST_F(CliGrade, WorkbookHoldsTheClassInFourSheetsInGerman) {
                   "vorgerechnet\tnicht auf dem Blatt\terster Fehler",
                   "Anna Müller, 4b\t\t4\t0\t0\t0\t0\t0\t0\t",
                   "ben.txt\t\t3\t0\t1\t0\t0\t0\t0\tAufgabe 2, Zeile 2: falsch gerechnet (3+4)",
-                  "Cem\t\t3\t0\t0\t1\t0\t0\t0\t",
-                  "Dana\t\t3\t0\t0\t0\t1\t0\t1\t",
-                  "Emil\t\t4\t0\t0\t0\t0\t0\t0\t",
-                  "Fritz Müller\t\t1\t0\t0\t0\t3\t0\t0\t",
+                  "Cem\t\t3\t0\t0\t1\t0\t0\t0\t", "Dana\t\t3\t0\t0\t0\t1\t0\t1\t",
+                  "Emil\t\t4\t0\t0\t0\t0\t0\t0\t", "Fritz Müller\t\t1\t0\t0\t0\t3\t0\t0\t",
                   "gina.txt\t\t0\t0\t0\t0\t4\t0\t0\t"}))
       << book;
   EXPECT_EQ(SheetRows(book, "Aufgaben"),
@@ -236,8 +234,7 @@ TEST_F(CliGrade, WorkbookHoldsTheClassInFourSheetsInGerman) {
                   "fehlt\tvorgerechnet\thäufigster Fehler",
                   "\t1\t5+3*4\t5\t0\t0\t1\t1\t0\t",
                   "\t2\t2*(3+4)\t4\t0\t1\t0\t2\t0\tfalsch gerechnet (1-mal)",
-                  "\t3\t20-12/4\t4\t0\t0\t0\t3\t0\t",
-                  "\t4\t6*7-2\t5\t0\t0\t0\t2\t0\t"}))
+                  "\t3\t20-12/4\t4\t0\t0\t0\t3\t0\t", "\t4\t6*7-2\t5\t0\t0\t0\t2\t0\t"}))
       << book;
   EXPECT_EQ(SheetRows(book, "Fehler"),
             (Rows{"Fehler\tRegel\tAnzahl\tSchüler", "falsch gerechnet\t\t1\t1"}))

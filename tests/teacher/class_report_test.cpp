@@ -55,8 +55,7 @@ class ClassReport : public ::testing::Test {
     Report.Add(Pupil("Ben", "1-2-7",
                      {Row(1, "2+3·4", S::Wrong, 0, 2, "order", "Punkt vor Strich"),
                       Row(2, "9-4:2", S::Wrong, 1, 3, "value", "4:2")}));
-    Report.Add(Pupil("Cem", "2-1-9",
-                     {Row(1, "(5-8)·2", S::Wrong, 0, 2, "sign", "5-8")}));
+    Report.Add(Pupil("Cem", "2-1-9", {Row(1, "(5-8)·2", S::Wrong, 0, 2, "sign", "5-8")}));
     TPupilGrade refused = Pupil("Dora", "1-2-7", {});
     refused.NotText = TNotText::Pdf;
     Report.Add(refused);
@@ -68,8 +67,7 @@ TEST_F(ClassReport, PupilsRightWithHelpApartAndTheirFirstMistake) {
   const TReportTable table = Report.Pupils();
   EXPECT_EQ(table.Name, "Schüler");
   ASSERT_EQ(table.Rows.size(), 3u);  // the refused file adds nothing
-  EXPECT_EQ(Texts(table.Rows[0]),
-            (Texts_{"Anna", "1-2-7", "1", "1", "0", "0", "0", "0", "1", ""}));
+  EXPECT_EQ(Texts(table.Rows[0]), (Texts_{"Anna", "1-2-7", "1", "1", "0", "0", "0", "0", "1", ""}));
   EXPECT_EQ(Texts(table.Rows[1]),
             (Texts_{"Ben", "1-2-7", "0", "0", "2", "0", "0", "0", "0",
                     "Aufgabe 1, Zeile 2: falsche Reihenfolge: Punkt vor Strich"}));
