@@ -116,6 +116,9 @@ class TForm1 : public QWidget, public TStepControls {
   QAction* aArbeitsblatt;
   void SheetClick();
   void PutSheetTasks(const std::vector<std::string>& tasks);
+  // The display's tasks come from the sheet of code (kept work, an opened file): the session
+  // is told its tasks, so that their checks move no level, as after «Arbeitsblatt…».
+  void KeepSheetCode(const std::string& code);
 
   // The «Fortschritt» view (Alt+F, or a click on lStufe); returns it, open.
   QDialog* ShowProgress();

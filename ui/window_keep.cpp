@@ -108,7 +108,7 @@ void TForm1::OpenIntoDisplay(const QString& path) {
     }
   }
   cursor.endEditBlock();
-  SheetCode = QString::fromStdString(opened.Sheet);
+  KeepSheetCode(opened.Sheet);
   cursor.movePosition(QTextCursor::Start);
   mTerme->setTextCursor(cursor);
   mTerme->setFocus(Qt::OtherFocusReason);
@@ -266,7 +266,7 @@ void TForm1::Restore(const TKeptWork& work) {
   Session.RestoreLevel(work.Level);
   ShowLevel();
   Name = work.Name;
-  SheetCode = work.Sheet;
+  KeepSheetCode(work.Sheet.toStdString());
   mTerme->clear();
   RestText = work.Text;
   RestTextStore = work.TextStore;

@@ -78,6 +78,13 @@ void TForm1::SheetClick() {
   PutSheetTasks(tasks);
 }
 
+void TForm1::KeepSheetCode(const std::string& code) {
+  SheetCode = QString::fromStdString(code);
+  if (code.empty()) return;
+  const TGivenSheet given = SheetOfCode(code);
+  if (!given.Tasks.empty()) Session.SheetGiven(given.Tasks);
+}
+
 void TForm1::PutSheetTasks(const std::vector<std::string>& tasks) {
   QTextDocument* document = mTerme->document();
   QTextCursor cursor(document);

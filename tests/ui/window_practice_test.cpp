@@ -6,17 +6,18 @@
 // faithfully and keeps the level as the learner goes.
 #include <QAccessible>
 #include <QApplication>
+#include <QDate>
+#include <QFile>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QDate>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "step/plain_window.h"
 #include "teacher/sheet.h"
 #include "ui/main_window.h"
+#include "ui/progress_view.h"
 #include "window_test_support.h"
 #include "worked_blocks.h"
 
@@ -680,8 +682,8 @@ class TWindowPracticeTest : public QObject {
     Hint(box);
     QCOMPARE(box.Text, third);
     QCOMPARE(form->StepLines(), (std::vector<std::string>{"6+7*9+10", "13*9+10", "6+63+10"}));
-    QCOMPARE(form->StepRoles(), (std::vector<TLineRole>{TLineRole::Pupil, TLineRole::Struck,
-                                                        TLineRole::Shown}));
+    QCOMPARE(form->StepRoles(),
+             (std::vector<TLineRole>{TLineRole::Pupil, TLineRole::Struck, TLineRole::Shown}));
     QCOMPARE(form->mTerme->textCursor().blockNumber(), 3);
     const QTextDocument* document = form->mTerme->document();
     const auto drawn = [document](int number) {
@@ -730,8 +732,8 @@ class TWindowPracticeTest : public QObject {
     TBox box;
     for (int press = 0; press < 3; ++press)
       Hint(box);
-    QCOMPARE(form->StepRoles(), (std::vector<TLineRole>{TLineRole::Pupil, TLineRole::Struck,
-                                                        TLineRole::Shown}));
+    QCOMPARE(form->StepRoles(),
+             (std::vector<TLineRole>{TLineRole::Pupil, TLineRole::Struck, TLineRole::Shown}));
     QTextCursor cursor = form->mTerme->textCursor();
     cursor.setPosition(form->mTerme->document()->findBlockByNumber(1).position() + 3);
     form->mTerme->setTextCursor(cursor);
@@ -740,7 +742,11 @@ class TWindowPracticeTest : public QObject {
     QCOMPARE(form->StepLines(), (std::vector<std::string>{"2+3*4", "5*4", "9", "2+12"}));
     QCOMPARE(form->StepRoles(), (std::vector<TLineRole>{TLineRole::Pupil, TLineRole::Struck,
                                                         TLineRole::Pupil, TLineRole::Shown}));
-    QVERIFY(!form->mTerme->document()->findBlockByNumber(2).begin().fragment().charFormat()
+    QVERIFY(!form->mTerme->document()
+                 ->findBlockByNumber(2)
+                 .begin()
+                 .fragment()
+                 .charFormat()
                  .fontStrikeOut());
   }
 
@@ -816,9 +822,8 @@ class TWindowPracticeTest : public QObject {
     for (const std::string& task : kalvora::MakeSheet(options).Tasks)
       tasks.push_back(kalvora::SchoolText(task));
     QTest::keyClick(form->eTerm, Qt::Key_B, Qt::AltModifier);
-    QTRY_COMPARE(form->StepLines(),
-                 (std::vector<std::string>{"# 1.", tasks[0], "", "# 2.", tasks[1], "", "# 3.",
-                                           tasks[2]}));
+    QTRY_COMPARE(form->StepLines(), (std::vector<std::string>{"# 1.", tasks[0], "", "# 2.",
+                                                              tasks[1], "", "# 3.", tasks[2]}));
     QCOMPARE(form->StepRoles()[1], TLineRole::Task);
     QCOMPARE(form->StepRoles()[4], TLineRole::Task);
     QCOMPARE(form->mTerme->textCursor().blockNumber(), 2);
@@ -844,9 +849,10 @@ class TWindowPracticeTest : public QObject {
     QVERIFY(saved.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(saved.readAll());
     const QString date = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
-    QVERIFY2(text.startsWith(QStringLiteral("# Kalvora: Ana, %1\n# Blatt: 2-3-4711\n# 1.\n%2  # Aufgabe\n"
-                                            "1  # gestrichen\n%3  # Tipp\n")
-                                 .arg(date, Text(tasks[0]), Text(next))),
+    QVERIFY2(text.startsWith(
+                 QStringLiteral("# Kalvora: Ana, %1\n# Blatt: 2-3-4711\n# 1.\n%2  # Aufgabe\n"
+                                "1  # gestrichen\n%3  # Tipp\n")
+                     .arg(date, Text(tasks[0]), Text(next))),
              qPrintable(text));
 
     // Opened again: the same lines, the same roles, the sheet remembered.
@@ -857,6 +863,48 @@ class TWindowPracticeTest : public QObject {
     QCOMPARE(form->StepLines(), lines);
     QCOMPARE(form->StepRoles(), roles);
     QCOMPARE(form->Work().Sheet, QStringLiteral("2-3-4711"));
+
+    // Opened in a window of its own: its session knows the sheet by the code, so that the
+    // two other tasks worked right make no record entry and move no level.
+    cleanup();
+    init();
+    form->Ask.File = [&](bool) { return path; };
+    form->Ask.Replace = [] { return true; };
+    QTest::keyClick(form->eTerm, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(form->StepLines(), lines);
+    const auto progress = [this] {
+      std::unique_ptr<QDialog> shown(form->ShowProgress());
+      auto* view = qobject_cast<kalvora::TProgressView*>(shown.get());
+      return view ? view->Summary->text() : QString();
+    };
+    const QString before = progress();
+    QVERIFY(!before.isEmpty());
+    for (const int number : {2, 3}) {
+      const std::vector<std::string> shown = form->StepLines();
+      const auto heading =
+          std::find(shown.begin(), shown.end(), "# " + std::to_string(number) + ".");
+      QVERIFY(heading != shown.end());
+      const int answer = static_cast<int>(heading - shown.begin()) + 2;
+      QTextCursor cursor(form->mTerme->document());
+      if (answer < form->mTerme->document()->blockCount()) {
+        cursor.setPosition(form->mTerme->document()->findBlockByNumber(answer).position());
+      } else {
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringLiteral("\n"));
+      }
+      form->mTerme->setTextCursor(cursor);
+      form->mTerme->setFocus(Qt::OtherFocusReason);
+      std::vector<std::string> steps;
+      for (const std::string& line :
+           kalvora::SolutionLines(kalvora::MakeSheet(options).Tasks[number - 1]))
+        steps.push_back(line);
+      steps.erase(steps.begin());  // the task itself
+      TypeLines(steps);
+      Check(box);
+      QVERIFY2(box.Text.startsWith(QStringLiteral("Alles richtig")), qPrintable(box.Text));
+    }
+    QCOMPARE(progress(), before);
+    QCOMPARE(form->PracticeLevel(), 1);
   }
 
   void sheetCodeThatIsNone() {
