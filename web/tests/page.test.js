@@ -321,14 +321,14 @@ test('Arbeitsblatt, Strg+S and Strg+O with the keyboard alone: the sheet kept wi
   // go: a second press is the user's next try.
   let sheetFile = page.waitForEvent('filechooser', { timeout: 10000 }).catch(() => null);
   await page.keyboard.press('Alt+D');
-  let chooser = await sheetFile;
-  if (!chooser) {
+  let sheetChooser = await sheetFile;
+  if (!sheetChooser) {
     sheetFile = page.waitForEvent('filechooser');
     await page.keyboard.press('Alt+D');
-    chooser = await sheetFile;
+    sheetChooser = await sheetFile;
   }
   const sheet = kalvoraTerm('sheet', '--code', '1-2-5', '--format', 'text');
-  await chooser.setFiles({ name: 'blatt.txt', mimeType: 'text/plain', buffer: Buffer.from(sheet) });
+  await sheetChooser.setFiles({ name: 'blatt.txt', mimeType: 'text/plain', buffer: Buffer.from(sheet) });
   await page.waitForFunction(() => document.getElementById('steps').value.includes('# 2.\n') &&
     document.querySelectorAll('#overlay div.task').length === 5);
   assert.deepEqual((await taskDivs(page)).slice(3), sheetTasks('1-2-5'));
