@@ -101,6 +101,9 @@ class TForm1 : public QWidget, public TStepControls {
   void SaveDisplayTo(const QString& path);
   // Puts a text file into the display, the comment line left out; UTF-8, else Latin-1.
   void OpenIntoDisplay(const QString& path);
+  // The bytes of a file the learner chose; throws the message box's text when it cannot be
+  // read.
+  static QByteArray ReadChosenFile(const QString& path);
   // What the two ask the user; dialogs unless a test answers.
   struct TQuestions {
     std::function<QString(bool save)> File;  // a file name, "" for cancel

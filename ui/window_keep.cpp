@@ -79,14 +79,18 @@ void TForm1::SaveDisplayTo(const QString& path) {
   }
 }
 
-void TForm1::OpenIntoDisplay(const QString& path) {
+QByteArray TForm1::ReadChosenFile(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     throw std::runtime_error(QStringLiteral("Die Datei kann nicht geöffnet werden: %1")
                                  .arg(file.errorString())
                                  .toStdString());
   }
-  const QByteArray data = file.readAll();
+  return file.readAll();
+}
+
+void TForm1::OpenIntoDisplay(const QString& path) {
+  const QByteArray data = ReadChosenFile(path);
   const TSavedDisplay opened =
       OpenedText(std::string_view(data.constData(), static_cast<size_t>(data.size())));
   // One edit that Ctrl+Z takes back, the strikes the file marks included; the other marks are

@@ -2,7 +2,6 @@
 // display as tasks of their own, each under a numbered heading.
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,13 +59,7 @@ void TForm1::SheetClick() {
   if (typed.trimmed().isEmpty() && path.isEmpty()) return;
   TGivenSheet given;
   if (!path.isEmpty()) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-      throw std::runtime_error(QStringLiteral("Die Datei kann nicht geöffnet werden: %1")
-                                   .arg(file.errorString())
-                                   .toStdString());
-    }
-    const QByteArray data = file.readAll();
+    const QByteArray data = ReadChosenFile(path);
     given = SheetOfFile(std::string_view(data.constData(), static_cast<size_t>(data.size())));
   } else {
     given = SheetOfCode(typed.toStdString());
