@@ -41,10 +41,11 @@ int Unreadable(const std::string& path, const std::string& error) {
   return kExitUsage;
 }
 
-// A file handed in that is no text at all: a PDF, an archive, a program.
+// A file handed in that is no text at all: a PDF, an archive, a program; or text in UTF-16,
+// which is told how to save it.
 int Refused(const std::string& path, TNotText why) {
   std::cerr << "kalvora-term: refused " << path << ": " << NotTextReason(why)
-            << ", not a text file\n";
+            << (why == TNotText::Utf16 ? "; save it as UTF-8\n" : ", not a text file\n");
   return kExitUsage;
 }
 

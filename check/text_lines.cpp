@@ -174,6 +174,8 @@ const char* NotTextReason(TNotText kind) {
       return "it is a program (ELF)";
     case TNotText::Control:
       return "it is neither UTF-8 nor Latin-1 text";
+    case TNotText::Utf16:
+      return "it is UTF-16 text";
   }
   return "";
 }
@@ -198,6 +200,7 @@ void TLineReader::CheckText(std::string_view part) {
     for (const auto& [signature, kind] : kSignatures) {
       if (Head.starts_with(signature)) Signature = kind;
     }
+    Utf16Mark = Head.starts_with("\xFF\xFE") || Head.starts_with("\xFE\xFF");
   }
   if (!Nul) Nul = std::memchr(part.data(), 0, part.size()) != nullptr;
   for (size_t i = 0; i < part.size() && !Control; ++i) {
@@ -208,6 +211,8 @@ void TLineReader::CheckText(std::string_view part) {
 
 TNotText TLineReader::NotText() const {
   if (Signature != TNotText::Text) return Signature;
+  // UTF-16 holds NUL bytes wherever it writes ASCII; a mark alone may be Latin-1 «ÿþ».
+  if (Nul && Utf16Mark) return TNotText::Utf16;
   if (Nul) return TNotText::Nul;
   if (Control && !AllUtf8()) return TNotText::Control;
   return TNotText::Text;

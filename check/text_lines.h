@@ -54,7 +54,8 @@ struct TInputLine {
 // is not UTF-8, a control character that Latin-1 text does not hold (other than tab, vertical
 // tab, form feed and carriage return). A file handed in by mistake, read as lines, would
 // give hundreds of lines that are no term.
-enum class TNotText : uint8_t { Text, Nul, Pdf, Zip, Elf, Control };
+// Utf16: a UTF-16 byte-order mark and a NUL byte (text, but in a form that is not read).
+enum class TNotText : uint8_t { Text, Nul, Pdf, Zip, Elf, Control, Utf16 };
 
 // What kind reads as in a message: "it holds a NUL byte", "it is a PDF file", ...; "" for Text.
 const char* NotTextReason(TNotText kind);
@@ -109,6 +110,7 @@ class TLineReader {
   bool FirstLine = true;
   std::string Head;
   TNotText Signature = TNotText::Text;
+  bool Utf16Mark = false;  // the first bytes are a UTF-16 byte-order mark
   bool Nul = false;
   bool Control = false;
 

@@ -402,7 +402,24 @@ TEST(GradeText, FilesThatAreNoTextAreGradedAsNothing) {
                    10),
        TNotText::Elf},
       {std::string("5+3*4\n5+12\n17\0\n", 16), TNotText::Nul},
-      {"5+3*4\n\x01\x9B\xFF\x02\n", TNotText::Control},   // neither UTF-8 nor Latin-1 text
+      {"5+3*4\n\x01\x9B\xFF\x02\n", TNotText::Control},  // neither UTF-8 nor Latin-1 text
+      {std::string("\xFF\xFE"
+                   "5\0+\0"
+                   "3\0\n\0",
+                   10),
+       TNotText::Utf16},  // little-endian
+      {std::string("\xFE\xFF\0"
+                   "5\0+\0"
+                   "3\0\n",
+                   10),
+       TNotText::Utf16},  // big-endian
+      {std::string("5\0+\0"
+                   "3\0\n\0",
+                   8),
+       TNotText::Nul},  // without a mark: no telling
+      {"\xFF\xFE"
+       "5+3*4\n",
+       TNotText::Text},                                   // Latin-1 «ÿþ» before a task
       {"# Kalvora: J\xFCrgen\n5+3*4\n", TNotText::Text},  // Latin-1
       {"5+3*4\x01\n", TNotText::Text},  // UTF-8: a control character does not make it binary
       {"5+3*4\tx\f\v\r\n", TNotText::Text},
@@ -421,6 +438,7 @@ TEST(GradeText, FilesThatAreNoTextAreGradedAsNothing) {
     }
   }
   EXPECT_STREQ(NotTextReason(TNotText::Pdf), "it is a PDF file");
+  EXPECT_STREQ(NotTextReason(TNotText::Utf16), "it is UTF-16 text");
   EXPECT_STREQ(NotTextReason(TNotText::Text), "");
 }
 
