@@ -221,6 +221,10 @@ int RunGrade(TGradeArgs args) {
       continue;
     }
     NoSheetNamed(pupil);
+    if (!pupil.OtherSheet.empty()) {
+      std::cerr << "kalvora-term: " << pupil.File << " names sheet \"" << pupil.OtherSheet
+                << "\", graded against --tasks " << args.Sheet << "\n";
+    }
     if (json) {
       put(PupilJson(pupil).dump() + '\n');
     } else if (csv) {

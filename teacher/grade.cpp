@@ -271,6 +271,11 @@ TPupilGrade TGrader::Grade(TLineReader& reader, const std::string& fileName, boo
     grade.Found = code ? TSheetFound::Named : codeLine ? TSheetFound::NoCode : TSheetFound::None;
     if (codeLine && !code) grade.BadCode = *codeLine;
     sheet = code ? &SheetOf(*code) : NoSheet.get();
+  } else if (codeLine) {
+    // A neighbour's sheet graded against the one given is all «not-on-sheet»: the teacher is
+    // told why.
+    const std::optional<TSheetCode> own = ReadSheetCode(*codeLine);
+    if (!own || SheetCodeText(*own) != sheet->Code) grade.OtherSheet = *codeLine;
   }
   grade.Sheet = sheet->Code;
 

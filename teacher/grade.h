@@ -90,6 +90,9 @@ struct TPupilGrade {
   std::string Sheet;  // the code of the sheet graded against; "" when it has none
   TSheetFound Found = TSheetFound::Given;
   std::string BadCode;  // for NoCode: what the «# Blatt:» line holds (UTF-8)
+  // For Given: the code the file's own «# Blatt:» line names when it is another sheet's than
+  // the one given, as that line writes it (UTF-8); "" when it names the same or none.
+  std::string OtherSheet;
   // Text when the file was graded; otherwise why it is no text, and it has no rows at all.
   TNotText NotText = TNotText::Text;
   // The sheet's tasks in their order (a task done twice has a row for each block), then

@@ -567,9 +567,13 @@ TEST(CliGradeSheet, NeighboursWithDifferentSheetsAreGradedInOneRun) {
   ASSERT_EQ(
       RunTerm({"sheet", "--format", "text", "--code", "1-3-17", "--output", sheet.string()}).Status,
       0);
-  const std::vector<std::string> rows =
-      Lines(RunTerm({"grade", "--tasks", sheet.string(), anna.string(), ben.string()}).Out);
+  const TTermRun given = RunTerm({"grade", "--tasks", sheet.string(), anna.string(), ben.string()});
+  const std::vector<std::string> rows = Lines(given.Out);
   ASSERT_EQ(rows.size(), 10u);
+  // Ben's own sheet is another: named, so that a teacher sees why his tasks are not on it.
+  EXPECT_EQ(given.Err, "kalvora-term: " + ben.string() +
+                           " names sheet \"2-2-5\", graded against --tasks " + sheet.string() +
+                           "\n");
   EXPECT_EQ(rows[1], "Anna,1-3-17,1,20·2:5:8+2,shown,4,,,,");
   EXPECT_EQ(rows[4], "Ben,1-3-17,1,20·2:5:8+2,missing,0,,,,");
 }
