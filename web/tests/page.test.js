@@ -228,6 +228,19 @@ const reloaded = async (page) => {
 const taskDivs = (page) => page.evaluate(() =>
   [...document.querySelectorAll('#overlay div.task')].map((d) => d.textContent));
 
+// The file chooser that a key opens. Now and then Chromium lets the chooser of a key press
+// go without a word (seen about once in five runs, at any load); the user's answer is to
+// press the key again, and so is this one's, up to three times.
+async function chooserAfter(page, key) {
+  for (let press = 1; ; ++press) {
+    const chooser = page.waitForEvent('filechooser', { timeout: press < 3 ? 5000 : 30000 })
+      .catch((error) => { if (press >= 3) throw error; return null; });
+    await page.keyboard.press(key);
+    const shown = await chooser;
+    if (shown) return shown;
+  }
+}
+
 test('Arbeitsblatt, Strg+S and Strg+O with the keyboard alone: the sheet kept with the work', async () => {
   const page = await freshPage();
   await display(page).focus();
@@ -294,9 +307,7 @@ test('Arbeitsblatt, Strg+S and Strg+O with the keyboard alone: the sheet kept wi
   // Strg+O of that file after Löschen: the lines, their roles and the code come back.
   await page.keyboard.press('Alt+L');
   assert.equal(await display(page).inputValue(), '');
-  const chooser = page.waitForEvent('filechooser');
-  await page.keyboard.press('Control+O');
-  await (await chooser).setFiles({ name: 'kalvora.txt', mimeType: 'text/plain', buffer: Buffer.from(saved) });
+  await (await chooserAfter(page, 'Control+O')).setFiles({ name: 'kalvora.txt', mimeType: 'text/plain', buffer: Buffer.from(saved) });
   await page.waitForFunction((text) => document.getElementById('steps').value === text, shown);
   assert.deepEqual(await taskDivs(page), tasks);
   assert.equal(await save(), saved);
@@ -317,16 +328,7 @@ test('Arbeitsblatt, Strg+S and Strg+O with the keyboard alone: the sheet kept wi
   await page.keyboard.press('Alt+B');
   await code.waitFor();
   await page.waitForFunction(() => document.activeElement.id === 'sheetCode');
-  // On a loaded machine Chromium has been seen to let a chooser asked for by the first press
-  // go: a second press is the user's next try.
-  let sheetFile = page.waitForEvent('filechooser', { timeout: 10000 }).catch(() => null);
-  await page.keyboard.press('Alt+D');
-  let sheetChooser = await sheetFile;
-  if (!sheetChooser) {
-    sheetFile = page.waitForEvent('filechooser');
-    await page.keyboard.press('Alt+D');
-    sheetChooser = await sheetFile;
-  }
+  const sheetChooser = await chooserAfter(page, 'Alt+D');
   const sheet = kalvoraTerm('sheet', '--code', '1-2-5', '--format', 'text');
   await sheetChooser.setFiles({ name: 'blatt.txt', mimeType: 'text/plain', buffer: Buffer.from(sheet) });
   await page.waitForFunction(() => document.getElementById('steps').value.includes('# 2.\n') &&
