@@ -13,6 +13,15 @@ fail() {
   exit 1
 }
 
+# Whether standard input holds a line grep matches (grep's options and pattern as given).
+# A bare "| grep -q" stops reading at its first match; under pipefail the writer then dies
+# of SIGPIPE on its next line and a check that matched fails. This reads everything first.
+holds() {
+  local text
+  text=$(cat)
+  grep -q "$@" <<<"$text"
+}
+
 need() {
   for tool in "$@"; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh package installs it)"
@@ -100,7 +109,7 @@ EOF
   # the rest is what the program loads without linking.
   for dep in libc6 libstdc++6 libqt6widgets6 libqt6printsupport6 libcups2 fonts-dejavu-core \
     qt6-translations-l10n; do
-    tr ',' '\n' <<<"$depends" | awk '{ print $1 }' | grep -qxF "$dep" || fail "Depends lacks $dep"
+    tr ',' '\n' <<<"$depends" | awk '{ print $1 }' | holds -xF "$dep" || fail "Depends lacks $dep"
   done
   local description
   description=$(dpkg-deb -f "$deb" Description)
@@ -140,7 +149,7 @@ EOF
   local size png
   for size in 48 64 128; do
     png=$root/usr/share/icons/hicolor/${size}x${size}/apps/kalvora.png
-    file -b "$png" | grep -q "PNG image data, $size x $size," || fail "$png is not $size x $size"
+    file -b "$png" | holds "PNG image data, $size x $size," || fail "$png is not $size x $size"
   done
 
   # The manual page of kalvora-term names every command and option that its --help names.
@@ -202,7 +211,7 @@ step_install() {
   files=$(package_files)
   # Whatever happens below, the machine is left without the package.
   trap '"${apt[@]}" purge kalvora >/dev/null 2>&1 || true' EXIT
-  if dpkg-query -W -f='${Status}' kalvora 2>/dev/null | grep -q 'ok installed'; then
+  if dpkg-query -W -f='${Status}' kalvora 2>/dev/null | holds 'ok installed'; then
     "${apt[@]}" purge kalvora
   fi
   "${apt[@]}" install "$(realpath "$deb")"
@@ -217,18 +226,18 @@ step_install() {
   local module
   module=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/kalvora/kalvora_print.so
   if ldd "$module" | grep 'not found'; then fail "$module lacks libraries"; fi
-  nm -D --defined-only "$module" | grep -qw kalvora_print_step_display ||
+  nm -D --defined-only "$module" | holds -w kalvora_print_step_display ||
     fail "$module does not export kalvora_print_step_display"
   # kalvora-term starts without Qt and loads the worksheet's PDF writer only for a PDF.
-  if ldd /usr/bin/kalvora-term | grep -q 'libQt6'; then fail "kalvora-term links Qt"; fi
+  if ldd /usr/bin/kalvora-term | holds 'libQt6'; then fail "kalvora-term links Qt"; fi
   local pdf
   pdf=$(mktemp --suffix=.pdf)
   env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/kalvora-term sheet --count 2 --seed 1 \
     --output "$pdf" || fail "the installed kalvora-term cannot write a PDF sheet"
-  pdftotext "$pdf" - | grep -q 'Lösungen' || fail "the installed PDF sheet has no key"
+  pdftotext "$pdf" - | holds 'Lösungen' || fail "the installed PDF sheet has no key"
   rm -f "$pdf"
   # ... and the workbook's writer only for a workbook.
-  if ldd /usr/bin/kalvora-term | grep -q 'libxlsxwriter'; then
+  if ldd /usr/bin/kalvora-term | holds 'libxlsxwriter'; then
     fail "kalvora-term links libxlsxwriter"
   fi
   local class
@@ -236,7 +245,7 @@ step_install() {
   printf '# Blatt: 1-2-7\n1+1\n2\n' >"$class/anna.txt"
   /usr/bin/kalvora-term grade --format xlsx --output "$class/klasse.xlsx" "$class/anna.txt" ||
     fail "the installed kalvora-term cannot write a workbook"
-  unzip -l "$class/klasse.xlsx" | grep -q 'xl/worksheets/sheet4.xml' ||
+  unzip -l "$class/klasse.xlsx" | holds 'xl/worksheets/sheet4.xml' ||
     fail "the installed kalvora-term's workbook lacks its four sheets"
   rm -rf "$class"
 
@@ -275,7 +284,7 @@ EOF
 
   "${apt[@]}" purge kalvora
   trap - EXIT
-  dpkg-query -W -f='${Status}' kalvora 2>/dev/null | grep -q 'ok installed' &&
+  dpkg-query -W -f='${Status}' kalvora 2>/dev/null | holds 'ok installed' &&
     fail "kalvora is still installed"
   local left=0
   while read -r path; do
