@@ -2,7 +2,6 @@
 // screen's density, and the outer size and position once the window manager has framed it.
 #include <qdrawutil.h>
 #include <QImage>
-#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 #include <QResource>
@@ -23,28 +22,17 @@ namespace {
 // The base-set bitmap's grey, which stands for the button face around it.
 constexpr QRgb kBitmapFace = qRgb(212, 208, 200);
 
-// Reads an image the program carries, in a format Qt reads by itself. With the format named
-// and detection off, Qt does not load every image plugin first to ask whether it reads the
-// format better.
-QImage BuiltInImage(const QString& file, const char* format) {
-  QImageReader reader(file, format);
-  reader.setAutoDetectImageFormat(false);
-  return reader.read();
-}
-
-#ifdef KALVORA_WITH_ICON
-// One size of the window icon, stored as raw premultiplied ARGB pixels in an uncompressed
-// resource: shown straight from the program's memory, nothing to decode.
-QPixmap IconPixels(const QString& file, int size) {
+// An image the program carries as raw pixels (32-bit ARGB, premultiplied, row after row) in
+// an uncompressed resource: shown straight from the program's memory, nothing to decode, no
+// image plugin asked. A null image when the resource is not what it should be.
+QImage ImagePixels(const QString& file, QSize size, QImage::Format format) {
   const QResource resource(file);
-  const qint64 bytes = qint64{4} * size * size;
+  const qint64 bytes = qint64{4} * size.width() * size.height();
   if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression ||
       resource.size() != bytes)
     return {};
-  return QPixmap::fromImage(
-      QImage(resource.data(), size, size, 4 * size, QImage::Format_ARGB32_Premultiplied));
+  return QImage(resource.data(), size.width(), size.height(), 4 * size.width(), format);
 }
-#endif
 
 }  // namespace
 
@@ -72,7 +60,9 @@ void TForm1::SetUpWindow(const TFonts& fonts) {
 #ifdef KALVORA_WITH_ICON
   QIcon icon;
   for (const int size : {16, 32, 64, 128})
-    icon.addPixmap(IconPixels(QStringLiteral(":/kalvora/icon/kalvora-%1.argb").arg(size), size));
+    icon.addPixmap(
+        QPixmap::fromImage(ImagePixels(QStringLiteral(":/kalvora/icon/kalvora-%1.argb").arg(size),
+                                       {size, size}, QImage::Format_ARGB32_Premultiplied)));
   setWindowIcon(icon);
 #endif
 }
@@ -84,7 +74,9 @@ void TForm1::BuildBaseSetPanel(const TFonts& fonts) {
   Image1 = Placed(new QLabel(Panel3), "Image1", {2, 80, 93, 33});
   Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Image1->setScaledContents(false);
-  BaseSetBitmap = BuiltInImage(QStringLiteral(":/kalvora/grundmenge.bmp"), "bmp");
+  // The bitmap is opaque: its pixels read the same as RGB32.
+  BaseSetBitmap =
+      ImagePixels(QStringLiteral(":/kalvora/grundmenge.argb"), {86, 28}, QImage::Format_RGB32);
   ShowBaseSetPicture();
   // Drawn anew when the palette or the screen's pixel density changes.
   Image1->installEventFilter(this);

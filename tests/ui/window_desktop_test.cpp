@@ -566,6 +566,29 @@ class TWindowDesktopTest : public QObject {
     QVERIFY(program.waitForFinished(10000));
   }
 
+  // The window's start brings up only what its first picture and its work need: the
+  // printer channel, the sheet's PDF writer, the workbook's writer and Qt's image plugins
+  // wait for the first click that needs them.
+  void startLoadsNothingTheWindowDoesNotShow() {
+    if (qEnvironmentVariableIsEmpty("KALVORA_PROGRAM")) QSKIP("KALVORA_PROGRAM names no program");
+    form.reset();
+    QTemporaryDir data;
+    QProcess program;
+    QVERIFY(!StartProgram(program, data.path()).isEmpty());
+    // The lock is taken once the window is painted, with the work kept.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(data.filePath(QStringLiteral("kalvora.lock"))), 10000);
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QString loaded = QString::fromUtf8(maps.readAll());
+    QVERIFY(loaded.contains(QStringLiteral("libQt6Widgets")));
+    for (const char* library :
+         {"kalvora_print", "kalvora_sheet_pdf", "kalvora_class_xlsx", "libQt6PrintSupport",
+          "libcups", "libxlsxwriter", "plugins/imageformats"})
+      QVERIFY2(!loaded.contains(QLatin1String(library)), library);
+    program.terminate();
+    QVERIFY(program.waitForFinished(10000));
+  }
+
   void pictureScaledWithoutDistortion() {
     // Each pixel of the stored bitmap (its grey in the button face) becomes a square of
     // scale x scale device pixels: nothing blurred, stretched or cut.
