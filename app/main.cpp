@@ -9,8 +9,12 @@
 #include <QSessionManager>
 #include <QSocketNotifier>
 
+#include <fontconfig/fontconfig.h>
+
 #include <exception>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "ui/main_window.h"
 #include "ui/work_store.h"
@@ -65,10 +69,36 @@ void SaveOnEndSignals(kalvora::TForm1& form) {
     sigaction(signal, &action, nullptr);
 }
 
+// Fontconfig reads its whole configuration (dozens of XML files) the first time a font is
+// asked for, and the window asks for its fonts first thing. A thread of its own reads it
+// while the application connects to the display; Qt then finds it ready. Fontconfig sets
+// itself up once, whichever thread comes first. Without a thread, Qt reads it as ever.
+class TFontSetUp {
+ public:
+  TFontSetUp() {
+    try {
+      Thread = std::thread([] { FcInit(); });
+    } catch (const std::system_error&) {
+    }
+  }
+  TFontSetUp(const TFontSetUp&) = delete;
+  TFontSetUp& operator=(const TFontSetUp&) = delete;
+  ~TFontSetUp() { Wait(); }
+
+  void Wait() {
+    if (Thread.joinable()) Thread.join();
+  }
+
+ private:
+  std::thread Thread;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  TFontSetUp fonts;
   TKalvoraApplication app(argc, argv);
+  fonts.Wait();
   kalvora::TForm1 Form1;
   app.MainWindow = &Form1;
   Form1.show();
