@@ -72,6 +72,11 @@ async function freshPage() {
 const display = (page) => page.getByRole('textbox', { name: 'Rechenschritte' });
 const dialogText = (page) => page.getByRole('alertdialog').locator('#dialogText').textContent();
 
+// The page draws the roles of the display's lines in the animation frame after a change;
+// what is read of them waits for that frame to have come.
+const drawn = (page) => page.evaluate(() =>
+  new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+
 function kalvoraTerm(...args) {
   try {
     return execFileSync(termProgram, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
@@ -162,8 +167,10 @@ test("Tipp's last stage strikes the wrong line, writes below it, and Prüfen ski
     await dialogText(page);
     await page.keyboard.press('Escape');
   }
-  const shown = () => page.evaluate(() =>
-    [...document.querySelectorAll('#overlay div')].map((d) => [d.className, d.textContent]));
+  const shown = async () => {
+    await drawn(page);
+    return page.evaluate(() => [...document.querySelectorAll('#overlay div')].map((d) => [d.className, d.textContent]));
+  };
   assert.deepEqual((await shown()).slice(0, 3), [['pupil', '2+3*4'], ['struck', '5*4'], ['shown', '2+12']]);
   assert.equal(await page.evaluate(() =>
     getComputedStyle(document.querySelector('#overlay div.struck')).textDecorationLine), 'line-through');
@@ -205,12 +212,14 @@ test('Aufgabe, steps, Prüfen and Tipp with the keyboard alone; a reload keeps t
   await page.keyboard.press('Escape');
   assert.ok(message.length > 0);
   const before = await display(page).inputValue();
+  await drawn(page);
   const roles = await page.evaluate(() => document.querySelector('#overlay div.task')?.textContent);
   assert.equal(roles, term);
   await page.reload();
   await page.waitForSelector('body[data-ready="true"]');
   await page.evaluate(() => window.kalvora.ready);
   assert.equal(await display(page).inputValue(), before);
+  await drawn(page);
   assert.equal(await page.evaluate(() => document.querySelector('#overlay div.task')?.textContent), term);
   assert.equal(await page.getByRole('status').textContent(), '');
   await page.screenshot({ path: path.join(root, 'docs/web.png') });
@@ -225,8 +234,10 @@ const reloaded = async (page) => {
   await page.waitForSelector('body[data-ready="true"]');
   await page.evaluate(() => window.kalvora.ready);
 };
-const taskDivs = (page) => page.evaluate(() =>
-  [...document.querySelectorAll('#overlay div.task')].map((d) => d.textContent));
+const taskDivs = async (page) => {
+  await drawn(page);
+  return page.evaluate(() => [...document.querySelectorAll('#overlay div.task')].map((d) => d.textContent));
+};
 
 // The file chooser that a key opens. Now and then Chromium lets the chooser of a key press
 // go without a word (seen about once in five runs, at any load); the user's answer is to
