@@ -36,12 +36,9 @@ using kalvora::TForm1;
 using kalvora::TTaskGenerator;
 using kalvora::testing::OpenMessageBox;
 using kalvora::testing::Solution;
+using kalvora::testing::Text;
 
 namespace {
-
-QString Text(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 const QString kAllRight = QStringLiteral("Alles richtig! Ergebnis: ");
 

@@ -28,12 +28,9 @@
 using kalvora::TForm1;
 using kalvora::testing::OpenMessageBox;
 using kalvora::testing::Solution;
+using kalvora::testing::Text;
 
 namespace {
-
-QString Text(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Runs kalvora-term (KALVORA_TERM) with args; its standard output, "" when it failed.
 QString Term(const QStringList& args) {

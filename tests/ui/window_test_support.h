@@ -3,12 +3,18 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QString>
 #include <string>
 #include <vector>
 
 #include "step/plain_window.h"
 
 namespace kalvora::testing {
+
+// UTF-8 text of the Qt-free code as the window's text.
+inline QString Text(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // The message box the window shows, if one is open.
 inline QMessageBox* OpenMessageBox() {
