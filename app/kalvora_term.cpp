@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/term_commands.h"
+#include "app/term_output.h"
 #include "engine/term_engine.h"
 
 namespace {
@@ -27,10 +28,8 @@ std::string ErrorKinds() {
   return text;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::ios::sync_with_stdio(false);
+// Parses the command line and runs its command; the exit status.
+int Run(int argc, char** argv) {
   // Named here, so that the usage line says kalvora-term and not the path it was started by.
   CLI::App app{
       "kalvora-term: the Kalvora term engine on the command line.\n"
@@ -69,4 +68,19 @@ int main(int argc, char** argv) {
     if (command.Command->parsed()) return command.Run();
   }
   return kExitUsage;
+}
+
+}  // namespace
+
+// Every command ends here, so that output that could not be written is said for each alike.
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  StartOutput();
+  int status = kExitUsage;
+  try {
+    status = Run(argc, argv);
+  } catch (const TOutputFailed&) {
+    // Standard input was read no further: FinishOutput says why.
+  }
+  return FinishOutput(status);
 }

@@ -19,12 +19,6 @@ TNextLine ArgumentLines(const std::vector<std::string>& lines) {
   };
 }
 
-int Unreadable(const std::string& name, const std::string& reason) {
-  std::cout.flush();
-  std::cerr << "kalvora-term: cannot read " << name << ": " << reason << '\n';
-  return kExitUsage;
-}
-
 }  // namespace
 
 int OnBlocks(const std::vector<std::string>& lines,

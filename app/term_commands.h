@@ -4,7 +4,6 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -43,16 +42,10 @@ inline Json Text(const std::string& text) {
   return Json(AsUtf8(text));
 }
 
-// Calls handle for the one term given, or for every line of standard input when it is "-".
-// Returns the worst exit status of the terms.
-template <typename Handler>
-int ForEachTerm(const std::string& term, Handler handle) {
-  if (term != "-") return handle(term);
-  int status = kExitOk;
-  std::string line;
-  while (std::getline(std::cin, line))
-    status = std::max(status, handle(line));
-  return status;
-}
+// Calls handle for the one term given, or for every line of standard input when it is "-",
+// each as it comes. Returns the worst exit status of the terms: kExitFailed too for a line
+// too long to be a term (kLongestLine; named on standard error, the lines after it go on),
+// kExitUsage when standard input cannot be read (a folder, a closed descriptor).
+int ForEachTerm(const std::string& term, const std::function<int(const std::string&)>& handle);
 
 }  // namespace kalvora

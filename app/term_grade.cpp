@@ -10,6 +10,7 @@
 
 #include "app/term_commands.h"
 #include "app/term_input.h"
+#include "app/term_output.h"
 #include "check/text_lines.h"
 #include "print/class_xlsx.h"
 #include "print/module_loader.h"
@@ -33,11 +34,6 @@ struct TGradeArgs {
 
 int Fail(const std::string& text) {
   std::cerr << "kalvora-term: " << text << '\n';
-  return kExitUsage;
-}
-
-int Unreadable(const std::string& path, const std::string& error) {
-  std::cerr << "kalvora-term: cannot read " << path << ": " << error << '\n';
   return kExitUsage;
 }
 
@@ -93,7 +89,7 @@ bool GradeFile(TGrader& grader, const std::string& path, TPupilGrade& pupil, std
     // Whether a file is UTF-8 as a whole is known only once it is read: a regular file is
     // read twice, a pipe's lines are taken each as it is.
     const bool latin1 = !KnownUtf8(file);
-    TLineReader reader(file.Source());
+    TLineReader reader(file.Source(), {.StopAtNoText = true});
     pupil = grader.Grade(reader, path, latin1);
     return true;
   } catch (const TReadError& e) {

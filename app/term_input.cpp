@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -11,8 +12,9 @@
 #include <system_error>
 #include <utility>
 
+#include "app/term_commands.h"
 #include "app/term_exit.h"
-#include "practice/safe_write.h"
+#include "app/term_output.h"
 #include "teacher/grade.h"
 
 namespace kalvora {
@@ -40,7 +42,10 @@ TInputFile::~TInputFile() {
 
 TLineReader::TRead TInputFile::Source(bool flushOutput) {
   return [fd = Fd, flushOutput](char* buffer, size_t size) -> size_t {
-    if (flushOutput) std::cout.flush();
+    if (flushOutput) {
+      std::cout.flush();
+      if (OutputFailed()) throw TOutputFailed();
+    }
     for (;;) {
       const ssize_t got = read(fd, buffer, size);
       if (got >= 0) return static_cast<size_t>(got);
@@ -57,7 +62,8 @@ bool TInputFile::Rewind() {
 
 bool KnownUtf8(TInputFile& file) {
   if (!file.Rewind()) return true;
-  TLineReader reader(file.Source());
+  // Bytes that are no text need not be read to their end: the second reading refuses them.
+  TLineReader reader(file.Source(), {.StopAtNoText = true});
   TInputLine line;
   while (reader.Next(line)) {
   }
@@ -67,7 +73,7 @@ bool KnownUtf8(TInputFile& file) {
 
 std::vector<std::string> ReadTextLines(TInputFile& file, TNotText* notText) {
   const bool latin1 = !KnownUtf8(file);
-  TLineReader reader(file.Source());
+  TLineReader reader(file.Source(), {.StopAtNoText = notText != nullptr});
   std::vector<std::string> lines;
   TInputLine line;
   while ((!notText || reader.NotText() == TNotText::Text) && reader.Next(line)) {
@@ -81,14 +87,35 @@ std::vector<std::string> ReadTextLines(TInputFile& file, TNotText* notText) {
   return lines;
 }
 
-int WriteOutputFile(const std::string& path, std::string_view bytes) {
-  TWriteOptions options;
-  options.FollowLink = true;
-  if (const int error = WriteWholeFile(path, bytes, options); error != 0) {
-    std::cerr << "kalvora-term: cannot write " << path << ": " << std::strerror(error) << '\n';
-    return kExitUsage;
+int Unreadable(const std::string& name, const std::string& reason) {
+  std::cout.flush();
+  std::cerr << "kalvora-term: cannot read " << name << ": " << reason << '\n';
+  return kExitUsage;
+}
+
+int ForEachTerm(const std::string& term, const std::function<int(const std::string&)>& handle) {
+  if (term != "-") return handle(term);
+  TInputFile input = TInputFile::StandardInput();
+  int status = kExitOk;
+  try {
+    // The lines as they stand (a carriage return is part of the term), each one read as it
+    // comes, none of them kept beyond the longest a term may be.
+    TLineReader reader(input.Source(true), {.Raw = true});
+    TInputLine line;
+    for (uint64_t number = 1; reader.Next(line); ++number) {
+      if (!line.TooLong()) {
+        status = std::max(status, handle(line.Text));
+        continue;
+      }
+      std::cout.flush();
+      std::cerr << "kalvora-term: " << input.Name() << ", line " << number << ": too long ("
+                << line.Length << " bytes; a term has at most " << kLongestLine << ")\n";
+      status = std::max<int>(status, kExitFailed);
+    }
+  } catch (const TReadError& e) {
+    return Unreadable(input.Name(), e.what());
   }
-  return kExitOk;
+  return status;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

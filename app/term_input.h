@@ -30,7 +30,8 @@ class TInputFile {
 
   // A source for TLineReader that throws TReadError with the system's reason. With
   // flushOutput, standard output is flushed before each read, so that every answer to the
-  // lines read so far is out before the program waits for more.
+  // lines read so far is out before the program waits for more, and TOutputFailed is
+  // thrown once it cannot be written (app/term_output.h).
   TLineReader::TRead Source(bool flushOutput = false);
 
   // Back to the start of a regular file, for a second reading; false for anything else (a
@@ -56,9 +57,9 @@ std::vector<std::string> ReadTextLines(TInputFile& file, TNotText* notText = nul
 // start again. Throws TReadError.
 bool KnownUtf8(TInputFile& file);
 
-// Writes bytes to the file at path whole, or leaves the old one as it was (a link at path is
-// written through). kExitOk, or kExitUsage with the reason on standard error.
-int WriteOutputFile(const std::string& path, std::string_view bytes);
+// Says on standard error, after the answers so far, that name cannot be read and why;
+// kExitUsage.
+int Unreadable(const std::string& name, const std::string& reason);
 
 // Whether two paths name one file, written differently or through a link.
 bool SameFile(const std::string& a, const std::string& b);

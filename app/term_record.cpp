@@ -48,7 +48,16 @@ int PrintRecord(bool csv, const std::string& folder) {
   const std::string path = dir + "/" + kRecordFile;
   std::error_code error;
   // No record yet: nothing was checked.
-  if (!std::filesystem::exists(path, error) && !error) return kExitOk;
+  const std::filesystem::file_status kind = std::filesystem::status(path, error);
+  if (kind.type() == std::filesystem::file_type::not_found) return kExitOk;
+  // The window writes its record as a file: a FIFO would hold the command until someone
+  // writes into it, a device such as /dev/zero would never end. Neither is opened.
+  if (!error && !std::filesystem::is_regular_file(kind) && !std::filesystem::is_directory(kind)) {
+    std::cout.flush();
+    std::cerr << "kalvora-term: " << path
+              << " is no file (a FIFO, a device or a socket): not read\n";
+    return kExitUsage;
+  }
   TInputFile file(path);
   if (!file.IsOpen()) {
     std::cerr << "kalvora-term: " << path << " cannot be read: " << file.Error() << '\n';

@@ -8,6 +8,7 @@
 
 #include "app/term_commands.h"
 #include "app/term_input.h"
+#include "app/term_output.h"
 #include "check/text_lines.h"
 #include "practice/level.h"
 #include "print/module_loader.h"

@@ -101,7 +101,8 @@ void KeepStart(std::string& text, std::string_view part) {
 
 }  // namespace
 
-TLineReader::TLineReader(TRead read) : Read(std::move(read)), Buffer(kReadSize) {}
+TLineReader::TLineReader(TRead read, TLineReading how)
+    : Read(std::move(read)), How(how), Buffer(kReadSize) {}
 
 bool TLineReader::Fill() {
   if (AtEnd) return false;
@@ -121,6 +122,7 @@ bool TLineReader::Fill() {
 
 void TLineReader::Start() {
   Started = true;
+  if (How.Raw) return;
   // A pipe may hand out the mark a byte at a time.
   while (End - Begin < kByteOrderMark.size() && Fill()) {
   }
@@ -254,12 +256,17 @@ bool TLineReader::Next(TInputLine& line) {
     const std::string_view part = rest.substr(0, feed);
     CheckUtf8(feed == std::string_view::npos ? part : rest.substr(0, feed + 1));
     CheckText(part);
+    if (How.StopAtNoText && NotText() != TNotText::Text) {
+      AtEnd = true;
+      Begin = End;
+      return false;
+    }
     Keep(line, part);
     Begin += feed == std::string_view::npos ? rest.size() : feed + 1;
     if (feed != std::string_view::npos) break;
   }
   FirstLine = false;
-  if (Last == '\r') {
+  if (Last == '\r' && !How.Raw) {
     --line.Length;
     if (!Long) line.Text.pop_back();
   }

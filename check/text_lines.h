@@ -67,6 +67,17 @@ class TReadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// How a TLineReader reads.
+struct TLineReading {
+  // The lines' bytes as they stand, split at each line feed and nothing else: a byte-order
+  // mark and a carriage return before a line feed stay in the line (the terms of
+  // `kalvora-term steps -`, which reads lines as it always has).
+  bool Raw = false;
+  // Bytes that are no text (NotText) end the reading at once, in the middle of a line too,
+  // so that a device of NUL bytes such as /dev/zero is refused instead of read for ever.
+  bool StopAtNoText = false;
+};
+
 // Reads lines from a stream of bytes as it comes, one at a time, in time linear in the
 // bytes and in memory bounded by kLongestLine whatever the input: the same lines as
 // SplitLines gives for the whole text, except that a too-long line is cut (TInputLine).
@@ -76,9 +87,10 @@ class TLineReader {
   // Throws TReadError when the source cannot be read.
   using TRead = std::function<size_t(char* buffer, size_t size)>;
 
-  explicit TLineReader(TRead read);
+  explicit TLineReader(TRead read, TLineReading how = {});
 
-  // The next line into line; false at the end. Throws what the source throws.
+  // The next line into line; false at the end (with StopAtNoText also once NotText says the
+  // bytes are no text, the line being read then dropped). Throws what the source throws.
   bool Next(TInputLine& line);
 
   // Whether every byte read so far, after a byte-order mark, was UTF-8; at the end, whether
@@ -91,6 +103,7 @@ class TLineReader {
 
  private:
   TRead Read;
+  TLineReading How;
   std::vector<char> Buffer;
   size_t Begin = 0;  // the bytes not read yet: [Begin, End) of Buffer
   size_t End = 0;

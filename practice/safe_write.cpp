@@ -12,10 +12,8 @@
 
 namespace kalvora {
 
-namespace {
-
-// Every byte of data, or the error number: a write that takes nothing means no room.
-int WriteAll(int fd, std::string_view data, const TWriteCall& write) {
+// A write that takes nothing means no room.
+int WriteAllBytes(int fd, std::string_view data, const TWriteCall& write) {
   size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = write ? write(fd, data.data() + done, data.size() - done)
@@ -29,6 +27,8 @@ int WriteAll(int fd, std::string_view data, const TWriteCall& write) {
   }
   return 0;
 }
+
+namespace {
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -84,7 +84,7 @@ int WriteWholeFile(const std::string& path, std::string_view data, const TWriteO
   const mode_t mode = stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? old.st_mode & 07777
                                                                               : options.NewFileMode;
   int error = fchmod(fd, mode) == 0 ? 0 : errno;
-  if (error == 0) error = WriteAll(fd, data, options.Write);
+  if (error == 0) error = WriteAllBytes(fd, data, options.Write);
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && rename(temporary.c_str(), target.c_str()) != 0) error = errno;

@@ -26,6 +26,10 @@ struct TWriteOptions {
   TWriteCall Write;  // empty: ::write
 };
 
+// Writes every byte of data to fd, going on after a short write or a signal. Returns 0, or
+// the system's error number (ENOSPC for a write that took nothing).
+int WriteAllBytes(int fd, std::string_view data, const TWriteCall& write = {});
+
 // Replaces the file at path by data: written into a temporary file beside it (path plus a
 // dot and six letters or digits), every byte, synced, renamed over path, and the folder
 // synced. Returns 0, or the system's error number (ENOSPC for a write that stopped short);
