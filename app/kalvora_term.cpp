@@ -80,7 +80,9 @@ int main(int argc, char** argv) {
   try {
     status = Run(argc, argv);
   } catch (const TOutputFailed&) {
-    // Standard input was read no further: FinishOutput says why.
+    // Standard input was read no further. A reader that stopped ends the command as the
+    // answers it took ended; any other failure FinishOutput says and gives its status.
+    status = kExitOk;
   }
   return FinishOutput(status);
 }

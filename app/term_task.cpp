@@ -24,7 +24,9 @@ struct TTaskArgs {
 
 int PrintTasks(int level, int count, std::optional<uint64_t> seed) {
   TTaskGenerator generator(seed ? *seed : std::random_device{}());
-  for (int i = 0; i < count; ++i)
+  // Once standard output cannot take more (a full disk, a reader that left), no task is made
+  // for it.
+  for (int i = 0; i < count && std::cout; ++i)
     std::cout << generator.Next(level) << '\n';
   std::cout.flush();
   return kExitOk;

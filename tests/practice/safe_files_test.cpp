@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -99,6 +101,28 @@ TEST_F(TFolder, AFailedWriteLeavesTheOldFileWhole) {
     EXPECT_EQ(Read(file), "die alte Arbeit");
     EXPECT_EQ(Names(Folder), std::vector<std::string>{"work.kalvora"});  // no temporary left
   }
+}
+
+// A file-size limit (ulimit -f) as the programs meet it, with SIGXFSZ ignored: the write
+// that reaches it stops short and the next one fails with EFBIG, which is a failure like a
+// full disk. In a child process, so that neither the limit nor the signal stays behind.
+TEST_F(TFolder, AFileSizeLimitLeavesTheOldFileWhole) {
+  const fs::path file = Folder / "noten.csv";
+  Write(file, "die alten Noten");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{32'768, 32'768};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(100);
+    _exit(WriteWholeFile(file, std::string(100'000, 'n')));
+  }
+  int raw = 0;
+  ASSERT_EQ(waitpid(child, &raw, 0), child);
+  ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+  EXPECT_EQ(WEXITSTATUS(raw), EFBIG);
+  EXPECT_EQ(Read(file), "die alten Noten");
+  EXPECT_EQ(Names(Folder), std::vector<std::string>{"noten.csv"});  // no temporary left
 }
 
 TEST_F(TFolder, ShortWritesAreContinued) {
