@@ -164,6 +164,92 @@ TEST(CliStream, InputThatCannotBeReadIsNamedWithStatusTwo) {
   }
 }
 
+// compile -, run - and steps - read their terms as check - reads its lines: standard input
+// that cannot be read is named with status 2, a line too long to be a term is answered on
+// standard error once it ends (in memory for the longest line, not for that one), and the
+// lines are the terms as they stand, a carriage return included.
+TEST(CliStream, TermsFromStandardInputAreReadLineByLine) {
+  const TScratchDir dir;
+  const std::string term = ShellQuoted(KALVORA_TERM);
+  const std::string tooLong =
+      "kalvora-term: standard input, line 1: too long (1000001 bytes; a term has at most "
+      "1000000)\n";
+  const struct {
+    const char* Command;
+    std::string After;  // the answer to the line after the long one
+    std::string Raw;    // the answer to "1+2\r"
+  } cases[] = {
+      {"compile", "\"kind\":0", "{\"kind\":2,\"error_pos\":4"},
+      {"run", "{\"value\":3}\n", "{\"kind\":2,\"error_pos\":4}\n"},
+      {"steps", "1+2\n3\n", "Fehler im Term! Position: 4  Art: Operator erwartet\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Command);
+    for (const char* input : {" <&-", " <"}) {
+      const std::string command =
+          term + " " + c.Command + " -" + input + (input[2] ? "" : ShellQuoted(dir.Path.string()));
+      const TTermRun r = RunShell(command);
+      EXPECT_EQ(r.Status, 2) << command;
+      EXPECT_NE(r.Err.find("kalvora-term: cannot read standard input: "), std::string::npos)
+          << command << ": " << r.Err;
+    }
+    const TTermRun longLine = RunTerm({c.Command, "-"}, std::string(1'000'001, '1') + "\n1+2\n");
+    EXPECT_EQ(longLine.Status, 1);
+    EXPECT_EQ(longLine.Err, tooLong);
+    EXPECT_NE(longLine.Out.find(c.After), std::string::npos) << longLine.Out;
+    EXPECT_NE(RunTerm({c.Command, "-"}, "1+2\r\n").Out.find(c.Raw), std::string::npos);
+  }
+
+#ifdef KALVORA_SANITIZE
+  constexpr rlim_t kMemory = 0;
+#else
+  constexpr rlim_t kMemory = rlim_t{512} << 20;
+#endif
+  // 200 MB of NUL bytes, as from /dev/zero, in a line.
+  TLiveTerm steps({"steps", "-"}, kMemory);
+  const std::string megabyte(1 << 20, '\0');
+  for (int i = 0; i < 200; ++i)
+    ASSERT_TRUE(steps.Write(megabyte)) << "stopped after " << i << " MB";
+  ASSERT_TRUE(steps.Write("\n2*3\n"));
+  EXPECT_EQ(steps.Finish(), 1);
+  EXPECT_EQ(steps.Output, "2*3\n6\n");
+}
+
+// Devices that never end and FIFOs: a NUL byte refuses a pupil's file or a sheet at once,
+// and the record, which the window writes as a file, is not opened when it is none.
+TEST(CliStream, DevicesAndFifosNeverHoldACommand) {
+  const TScratchDir dir;
+  const std::string term = "timeout 60 " + ShellQuoted(KALVORA_TERM);
+  const fs::path work = dir.Path / "anna.txt", fifo = dir.Path / "daten" / "record.jsonl",
+                 zero = dir.Path / "null" / "record.jsonl";
+  WriteBytes(work, kRightBlock);
+  fs::create_directories(fifo.parent_path());
+  fs::create_directories(zero.parent_path());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", zero);
+  const struct {
+    const char* Name;
+    std::string Command;
+    std::string Said;
+  } cases[] = {
+      {"grade /dev/zero", term + " grade /dev/zero",
+       "kalvora-term: refused /dev/zero: it holds a NUL byte, not a text file\n"},
+      {"grade --tasks /dev/zero", term + " grade --tasks /dev/zero " + ShellQuoted(work.string()),
+       "kalvora-term: refused /dev/zero: it holds a NUL byte, not a text file\n"},
+      {"record, a FIFO", term + " record --data " + ShellQuoted(fifo.parent_path().string()),
+       "kalvora-term: " + fifo.string() + " is no file (a FIFO, a device or a socket): not read\n"},
+      {"record, /dev/zero", term + " record --data " + ShellQuoted(zero.parent_path().string()),
+       "kalvora-term: " + zero.string() + " is no file (a FIFO, a device or a socket): not read\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TTermRun r = RunShell(c.Command);
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Err, c.Said);
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
 // A FIFO that a program writes into is graded as it comes, like a file.
 TEST(CliStream, AFifoIsGradedAsItComes) {
   const TScratchDir dir;
