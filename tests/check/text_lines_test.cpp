@@ -128,6 +128,62 @@ TEST(LineReader, AnEndlessLineIsCountedNotKept) {
   EXPECT_LE(line.Text.capacity(), 2 * kLongestLine);
 }
 
+// Raw: the lines split at each line feed and nothing else, as std::getline splits them.
+TEST(LineReader, RawLinesKeepTheMarkAndTheCarriageReturns) {
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"2+3\r\n5\r\n\r\n7", {"2+3\r", "5\r", "\r", "7"}},
+      {"\xEF\xBB\xBF"
+       "2+3\n",
+       {"\xEF\xBB\xBF"
+        "2+3"}},
+      {"2+3\r", {"2+3\r"}},
+      {"\n\n", {"", ""}},
+  };
+  for (const auto& [text, lines] : cases) {
+    for (const size_t piece : kPieces) {
+      SCOPED_TRACE("«" + text + "» in pieces of " + std::to_string(piece));
+      TLineReader reader(ReadFromText(text, piece), {.Raw = true});
+      std::vector<std::string> got;
+      for (TInputLine line; reader.Next(line);)
+        got.push_back(line.Text);
+      EXPECT_EQ(got, lines);
+    }
+  }
+}
+
+// Bytes that are no text end the reading where they are found, in the middle of a line that
+// never ends too; text is read to its end as without.
+TEST(LineReader, StopsAtBytesThatAreNoText) {
+  size_t given = 0;
+  TLineReader zero(
+      [&given](char* buffer, size_t size) -> size_t {
+        std::fill(buffer, buffer + size, '\0');
+        given += size;
+        return size;
+      },
+      {.StopAtNoText = true});
+  TInputLine line;
+  EXPECT_FALSE(zero.Next(line));
+  EXPECT_EQ(zero.NotText(), TNotText::Nul);
+  EXPECT_LE(given, kLongestLine);
+  EXPECT_FALSE(zero.Next(line));
+
+  // A NUL byte in the second line, of which nothing is handed out; in pieces of 2 bytes, so
+  // that the first line is handed out before the byte is read.
+  TLineReader nul(ReadFromText(std::string("2+3\n5\0x\n7\n", 10), 2), {.StopAtNoText = true});
+  ASSERT_TRUE(nul.Next(line));
+  EXPECT_EQ(line.Text, "2+3");
+  EXPECT_FALSE(nul.Next(line));
+  EXPECT_EQ(nul.NotText(), TNotText::Nul);
+
+  TLineReader text(ReadFromText("2+3\n5\n", 2), {.StopAtNoText = true});
+  std::vector<std::string> lines;
+  while (text.Next(line))
+    lines.push_back(line.Text);
+  EXPECT_EQ(lines, (std::vector<std::string>{"2+3", "5"}));
+  EXPECT_EQ(text.NotText(), TNotText::Text);
+}
+
 TEST(LineReader, ASourceThatFailsIsReportedWithItsReason) {
   int calls = 0;
   TLineReader reader([&calls](char* buffer, size_t size) -> size_t {
