@@ -170,7 +170,8 @@ TEST(LineReader, StopsAtBytesThatAreNoText) {
 
   // A NUL byte in the second line, of which nothing is handed out; in pieces of 2 bytes, so
   // that the first line is handed out before the byte is read.
-  TLineReader nul(ReadFromText(std::string("2+3\n5\0x\n7\n", 10), 2), {.StopAtNoText = true});
+  const std::string withNul("2+3\n5\0x\n7\n", 10);
+  TLineReader nul(ReadFromText(withNul, 2), {.StopAtNoText = true});
   ASSERT_TRUE(nul.Next(line));
   EXPECT_EQ(line.Text, "2+3");
   EXPECT_FALSE(nul.Next(line));
