@@ -114,6 +114,27 @@ TEST(CliOutput, AFileSizeLimitIsAFailedWrite) {
   EXPECT_EQ(standard.Err, "kalvora-term: could not write the output: File too large\n");
 }
 
+// A full disk: a tmpfs of 64 KB in a mount namespace of the test's own, where the system
+// lets one be made (skipped elsewhere; /dev/full and the file-size limit cover the rest).
+TEST(CliOutput, OnAFullTmpfs) {
+  const TScratchDir dir;
+  const std::string script =
+      "mount -t tmpfs -o size=64k tmpfs \"$1\" || exit 77; cd \"$1\" || exit 77; "
+      "printf 'das alte Blatt' >blatt.txt; head -c 57344 /dev/zero >voll; "
+      "\"$0\" sheet --format text --count 1000 --seed 3 --output blatt.txt; echo \"output $?\"; "
+      "\"$0\" task --count 20000 --seed 1 >aufgaben.txt; echo \"stdout $?\"; "
+      "cat blatt.txt; echo; ls";
+  const TTermRun r = RunShell("unshare -rm sh -c " + ShellQuoted(script) + " " + Term() + " " +
+                              ShellQuoted(dir.Path.string()));
+  if (r.Status == 77 || r.Status == 127 || r.Status == 1)
+    GTEST_SKIP() << "no right to mount a tmpfs here";
+  EXPECT_EQ(r.Out, "output 2\nstdout 2\ndas alte Blatt\naufgaben.txt\nblatt.txt\nvoll\n");
+  EXPECT_NE(r.Err.find("kalvora-term: cannot write blatt.txt: No space left on device\n"),
+            std::string::npos)
+      << r.Err;
+  EXPECT_NE(r.Err.find(kNoRoom), std::string::npos) << r.Err;
+}
+
 // --output onto what is no regular file: written into as a stream, never replaced by a file;
 // a folder refused; the shell's descriptors written through themselves.
 TEST(CliOutput, OutputOntoWhatIsNoRegularFile) {
