@@ -43,6 +43,7 @@ class TDescriptorBuffer final : public std::streambuf {
   }
 
   std::streamsize xsputn(const char* s, std::streamsize n) override {
+    if (n <= 0) return 0;
     const auto size = static_cast<size_t>(n);
     if (size > static_cast<size_t>(epptr() - pptr())) {
       if (Flush() != 0) return 0;
@@ -131,8 +132,9 @@ int OpenStream(const std::string& path, const struct stat& info) {
 int WriteStream(const std::string& path, const struct stat& info, std::string_view bytes) {
   const int fd = OpenStream(path, info);
   if (fd < 0) return errno;
-  int error = WriteAllBytes(fd, bytes);
-  if (close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  const int error = WriteAllBytes(fd, bytes);
+  // A close that fails after every byte was taken (a device that reports a late error).
+  if (close(fd) != 0 && error == 0 && errno != EINTR) return errno;
   return error;
 }
 
@@ -163,13 +165,14 @@ int FinishOutput(int status) {
 int WriteOutputFile(const std::string& path, std::string_view bytes) {
   int error = 0;
   struct stat info {};
-  if (const std::optional<int> fd = NamedDescriptor(path)) {
+  const std::optional<int> fd = NamedDescriptor(path);
+  // What path names, through any links; nothing yet is a new regular file.
+  const bool special = !fd && stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+  if (fd) {
     std::cout.flush();
     error = WriteAllBytes(*fd, bytes);
-  } else if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    error = EISDIR;
-  } else if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    error = WriteStream(path, info, bytes);
+  } else if (special) {
+    error = S_ISDIR(info.st_mode) ? EISDIR : WriteStream(path, info, bytes);
   } else {
     TWriteOptions options;
     options.FollowLink = true;
