@@ -240,11 +240,11 @@ const taskDivs = async (page) => {
 };
 
 // The file chooser that a key opens. Chromium has let the chooser of a key press go without
-// a word (seen about once in five runs on 2026-12-16, at any load; not seen since in 40 runs of
-// the whole file, at rest and with the machine loaded): the user's answer is to press the key
-// again, and so is this one's, up to three times. The listener is in place before the press,
-// and a press that is repeated says so in the test's output, with the keys the page saw and
-// what its console said, so that the cause can be found.
+// a word (seen about once in five runs at first, at any load; not once in 50 runs since, at
+// rest and with the machine loaded): the user's answer is to press the key again, and so is
+// this one's, up to three times. The listener is in place before the press, and a press that
+// is repeated says so in the test's output, with the keys the page saw, where the focus was
+// and what the page's console said, so that the cause can be found.
 async function chooserAfter(page, key) {
   const said = [];
   const log = (message) => said.push(message.text());
