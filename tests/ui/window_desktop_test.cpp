@@ -240,11 +240,21 @@ class TWindowDesktopTest : public QObject {
   void outerSizeWithTheFrameCentred() {
     // What the X server shows: the manager's frame around the window, 566 x 300 design
     // pixels in all, in the middle of the screen.
-    QTRY_VERIFY(IsOuterSize(OuterRect(form->winId()).size()));
-    const QRect outer = OuterRect(form->winId());
+    // The window moves to the middle once the frame is known, and the window manager carries
+    // that move out a moment after the frame has its size (under load it was seen 20 pixels
+    // above the middle at that moment): waited for, as the user sees it in the end.
     const QRect screen(QPoint(0, 0), form->screen()->geometry().size() * scale);
-    QVERIFY2(qAbs(outer.center().x() - screen.center().x()) <= 2, qPrintable(Number(outer.x())));
-    QVERIFY2(qAbs(outer.center().y() - screen.center().y()) <= 2, qPrintable(Number(outer.y())));
+    QRect outer;
+    const auto centred = [&] {
+      outer = OuterRect(form->winId());
+      return IsOuterSize(outer.size()) && qAbs(outer.center().x() - screen.center().x()) <= 2 &&
+             qAbs(outer.center().y() - screen.center().y()) <= 2;
+    };
+    QTRY_VERIFY2(centred(), qPrintable(QStringLiteral("frame %1x%2 at %3,%4")
+                                           .arg(outer.width())
+                                           .arg(outer.height())
+                                           .arg(outer.x())
+                                           .arg(outer.y())));
     if (managed) QVERIFY(form->height() < kOuterSize.height());  // the frame took its part
   }
 

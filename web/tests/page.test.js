@@ -222,7 +222,7 @@ test('Aufgabe, steps, Prüfen and Tipp with the keyboard alone; a reload keeps t
   await drawn(page);
   assert.equal(await page.evaluate(() => document.querySelector('#overlay div.task')?.textContent), term);
   assert.equal(await page.getByRole('status').textContent(), '');
-  await page.screenshot({ path: path.join(root, 'docs/web.png') });
+  await page.screenshot({ path: path.join(path.dirname(webDir), 'screenshots/web.png') });
   await page.close();
 });
 
@@ -239,16 +239,33 @@ const taskDivs = async (page) => {
   return page.evaluate(() => [...document.querySelectorAll('#overlay div.task')].map((d) => d.textContent));
 };
 
-// The file chooser that a key opens. Now and then Chromium lets the chooser of a key press
-// go without a word (seen about once in five runs, at any load); the user's answer is to
-// press the key again, and so is this one's, up to three times.
+// The file chooser that a key opens. Chromium has let the chooser of a key press go without
+// a word (seen about once in five runs at first, at any load; not once in 50 runs since, at
+// rest and with the machine loaded): the user's answer is to press the key again, and so is
+// this one's, up to three times. The listener is in place before the press, and a press that
+// is repeated says so in the test's output, with the keys the page saw, where the focus was
+// and what the page's console said, so that the cause can be found.
 async function chooserAfter(page, key) {
-  for (let press = 1; ; ++press) {
-    const chooser = page.waitForEvent('filechooser', { timeout: press < 3 ? 5000 : 30000 })
-      .catch((error) => { if (press >= 3) throw error; return null; });
-    await page.keyboard.press(key);
-    const shown = await chooser;
-    if (shown) return shown;
+  const said = [];
+  const log = (message) => said.push(message.text());
+  page.on('console', log);
+  await page.evaluate(() => {
+    window.kalvoraKeysSeen = [];
+    document.addEventListener('keydown', (event) => window.kalvoraKeysSeen.push(event.key), { capture: true });
+  });
+  try {
+    for (let press = 1; ; ++press) {
+      const chooser = page.waitForEvent('filechooser', { timeout: press < 3 ? 5000 : 30000 })
+        .catch((error) => { if (press >= 3) throw error; return null; });
+      await page.keyboard.press(key);
+      const shown = await chooser;
+      if (shown) return shown;
+      const seen = await page.evaluate(() => window.kalvoraKeysSeen.join(' '));
+      console.log(`${key}: no file chooser after press ${press}, pressed again; the page saw the keys ` +
+        `[${seen}], focus on #${await page.evaluate(() => document.activeElement.id)}, console [${said.join(' | ')}]`);
+    }
+  } finally {
+    page.off('console', log);
   }
 }
 
