@@ -522,7 +522,7 @@ void NodeSpans(const TListing& listing, std::string_view text, std::vector<TSpan
     const TNodeKind kind = e.IsConst ? TNodeKind::Number : KindOf(e.Op);
     const size_t operands = e.IsConst || IsLeaf(kind) ? 0 : IsUnary(kind) ? 1 : 2;
     if (stack.size() < operands) return;
-    TSpan span = e.UnitSpan;
+    TSpan span = IsLeaf(kind) && kind != TNodeKind::Number ? e.NameSpan : e.UnitSpan;
     if (operands == 2) {
       const TSpan right = Bracketed(text, spans[static_cast<size_t>(stack.back())]);
       stack.pop_back();
