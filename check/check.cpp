@@ -397,21 +397,31 @@ void Parents(const TTree& tree, std::vector<int32_t>& parent) {
 constexpr size_t kSignNodes = 10000;
 
 // Rule 9. The operation named is C's node at the turned sign, or the one just above it
-// when that node is a number, a variable or a signed number.
+// when that node is a number, a variable or a signed number: the smallest operation of the
+// line above that holds the sign.
 std::optional<TLineVerdict> JudgeSign(const TTerm& p, const TTerm& l, TScratch& s) {
   if (l.Canonical.Nodes.size() > kSignNodes || p.Tree.Nodes.size() > kSignNodes) {
     return std::nullopt;
   }
   int32_t at = -1;
+  bool second = false;
+  const TTree* ref = nullptr;
   int32_t node = -1;
-  if (OneSignChanged(p.WorkingCanonical, l.Canonical, s.Pairs, at)) {
+  if (OneSignChanged(p.WorkingCanonical, l.Canonical, s.Pairs, at, second)) {
+    ref = &p.WorkingCanonical;
     node = p.WorkingOrigin[static_cast<size_t>(at)];
-  } else if (OneSignChanged(p.WrittenCanonical, l.Canonical, s.Pairs, at)) {
+  } else if (OneSignChanged(p.WrittenCanonical, l.Canonical, s.Pairs, at, second)) {
+    ref = &p.WrittenCanonical;
     node = p.WrittenOrigin[static_cast<size_t>(at)];
   } else {
     return std::nullopt;
   }
   if (node < 0 || static_cast<size_t>(node) >= p.Tree.Nodes.size()) return std::nullopt;
+  // The canonical form writes a+(-b) as a-b: where the sum as compiled is of the other kind,
+  // the sign that turned is its second operand's («5+3*(-4)» to «5+3*4»: 3*(-4)).
+  const TNode& sum = p.Tree[node];
+  const bool isSum = sum.Kind == TNodeKind::Add || sum.Kind == TNodeKind::Sub;
+  if (second && isSum && sum.Kind != (*ref)[at].Kind) node = sum.Right;
   std::vector<int32_t> parent;
   Parents(p.Tree, parent);
   const auto plain = [&](int32_t i) {

@@ -545,7 +545,7 @@ void NodeSpans(const TListing& listing, std::string_view text, std::vector<TSpan
 }
 
 bool OneSignChanged(const TTree& ref, const TTree& line,
-                    std::vector<std::pair<int32_t, int32_t>>& stack, int32_t& at) {
+                    std::vector<std::pair<int32_t, int32_t>>& stack, int32_t& at, bool& second) {
   if (ref.Root < 0 || line.Root < 0) return false;
   int flips = 0;
   stack.clear();
@@ -558,6 +558,7 @@ bool OneSignChanged(const TTree& ref, const TTree& line,
     if (a != b) {
       if (++flips > 1) return false;
       at = i;
+      second = false;
     }
     if (a) i = ref[i].Left;
     if (b) j = line[j].Left;
@@ -569,6 +570,7 @@ bool OneSignChanged(const TTree& ref, const TTree& line,
       // a+b against a-b: the second operand's sign.
       if (++flips > 1) return false;
       at = i;
+      second = true;
     } else if (x.Kind != y.Kind || x.Value != y.Value) {
       return false;
     }

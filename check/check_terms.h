@@ -90,9 +90,10 @@ void NodeSpans(const TListing& listing, std::string_view text, std::vector<TSpan
 
 // Whether canonical tree line is canonical tree ref with the sign of exactly one sub-term
 // changed: a negation added or taken away at one node. at: ref's node whose sign changed,
-// or the sum or difference whose second operand's sign did. Linear, with an explicit stack.
+// or the sum or difference whose second operand's sign did (then second is true). Linear,
+// with an explicit stack.
 bool OneSignChanged(const TTree& ref, const TTree& line,
-                    std::vector<std::pair<int32_t, int32_t>>& stack, int32_t& at);
+                    std::vector<std::pair<int32_t, int32_t>>& stack, int32_t& at, bool& second);
 
 // Compiles term with a code area large enough for any term of its length, so that a long
 // line is judged by its whole listing rather than refused for the window's 1024-byte area.
