@@ -405,23 +405,21 @@ std::optional<TLineVerdict> JudgeSign(const TTerm& p, const TTerm& l, TScratch& 
   }
   int32_t at = -1;
   bool second = false;
-  const TTree* ref = nullptr;
   int32_t node = -1;
   if (OneSignChanged(p.WorkingCanonical, l.Canonical, s.Pairs, at, second)) {
-    ref = &p.WorkingCanonical;
     node = p.WorkingOrigin[static_cast<size_t>(at)];
   } else if (OneSignChanged(p.WrittenCanonical, l.Canonical, s.Pairs, at, second)) {
-    ref = &p.WrittenCanonical;
     node = p.WrittenOrigin[static_cast<size_t>(at)];
   } else {
     return std::nullopt;
   }
   if (node < 0 || static_cast<size_t>(node) >= p.Tree.Nodes.size()) return std::nullopt;
-  // The canonical form writes a+(-b) as a-b: where the sum as compiled is of the other kind,
-  // the sign that turned is its second operand's («5+3*(-4)» to «5+3*4»: 3*(-4)).
+  // A sum whose operator stayed and whose second operand's sign turned («5+3*(-4)» to
+  // «5+3*4»): the operand holds the sign.
   const TNode& sum = p.Tree[node];
-  const bool isSum = sum.Kind == TNodeKind::Add || sum.Kind == TNodeKind::Sub;
-  if (second && isSum && sum.Kind != (*ref)[at].Kind) node = sum.Right;
+  if (second && (sum.Kind == TNodeKind::Add || sum.Kind == TNodeKind::Sub) && sum.Right >= 0) {
+    node = sum.Right;
+  }
   std::vector<int32_t> parent;
   Parents(p.Tree, parent);
   const auto plain = [&](int32_t i) {

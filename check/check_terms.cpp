@@ -73,7 +73,7 @@ int32_t BuildTree(const TListing& listing, std::vector<int32_t>& stack, TMake&& 
 }
 
 int32_t Add(TTree& tree, TNodeKind kind, int32_t left, int32_t right, int64_t value) {
-  tree.Nodes.push_back({kind, left, right, -1, value});
+  tree.Nodes.push_back({kind, false, left, right, -1, value});
   return static_cast<int32_t>(tree.Nodes.size() - 1);
 }
 
@@ -101,7 +101,9 @@ int32_t MakeCanonical(TTree& tree, TNodeKind kind, int32_t left, int32_t right, 
     case TNodeKind::Sub:
       if (IsNeg(tree, right)) {
         kind = kind == TNodeKind::Add ? TNodeKind::Sub : TNodeKind::Add;
-        right = tree[right].Left;
+        const int32_t node = Add(tree, kind, left, tree[right].Left, 0);
+        tree.Nodes[static_cast<size_t>(node)].Turned = true;
+        return node;
       }
       return Add(tree, kind, left, right, 0);
     case TNodeKind::Mul:
@@ -570,7 +572,7 @@ bool OneSignChanged(const TTree& ref, const TTree& line,
       // a+b against a-b: the second operand's sign.
       if (++flips > 1) return false;
       at = i;
-      second = true;
+      second = x.Turned != y.Turned;
     } else if (x.Kind != y.Kind || x.Value != y.Value) {
       return false;
     }
