@@ -649,6 +649,10 @@ std::optional<size_t> TStepChecker::CheckLines(const std::vector<std::string>& l
   for (size_t i = first; i < end; ++i) {
     if (IsBlankLine(lines[i]) && IsFinishedTask(r, check)) {
       finishedAt = i;
+      // A block ends with a line of its own, as FindBlock's do: not with the comment or
+      // heading lines between the finished task and the empty line.
+      while (check.Verdicts.size() > 1 && IsSkippedLine(lines[first + check.Verdicts.size() - 1]))
+        check.Verdicts.pop_back();
       break;
     }
     JudgeNext(lines[i], lines[i].size(), RoleOf(roles, i), i, var1, var2, Memory->Scratch,

@@ -703,6 +703,13 @@ TEST(Check, AFinishedAufgabeBlockEndsAtTheNextEmptyLine) {
   EXPECT_TRUE(own.Finished);
   EXPECT_FALSE(own.GeneratedTask);
   EXPECT_EQ(CheckBlockAt(lines, roles, 99, "x", "y").First, 9u);
+  // A comment or heading between the finished work and the empty line is not the block's
+  // last line, as it never is in a block of the learner's own.
+  const std::vector<std::string> noted = {"5*2+1",      "10+1", "11", "# fertig",
+                                          "Aufgabe 2:", "",     "1+1"};
+  const TBlockCheck done = CheckBlockAt(noted, roles, 1, "x", "y");
+  EXPECT_EQ(done.Verdicts.size(), 3u);
+  EXPECT_TRUE(done.Finished);
 }
 
 TEST(Check, TheProgramsLinesAreNotJudgedAndTheNextIsJudgedAgainstThem) {
