@@ -480,6 +480,7 @@ struct TReading {
   TTerm* Line = nullptr;
   size_t PreviousLine = 0;
   bool TaskDone = false;
+  int64_t TaskNumber = 0;    // when TaskDone: the task's number, whatever the program wrote below
   std::string WrongMessage;  // the first wrong line's
 };
 
@@ -589,6 +590,7 @@ void JudgeNext(std::string_view text, uint64_t length, TLineRole role, size_t i,
     check.Task = r.Line->Text;
     check.GeneratedTask = role == TLineRole::Task;
     r.TaskDone = v.Kind == TLineKind::Task && r.Line->Done;
+    r.TaskNumber = r.Line->Number;
   } else {
     v = JudgeLine(text, *r.Previous, compiles, var1, var2, s, *r.Line);
   }
@@ -617,7 +619,7 @@ void Summarise(const TReading& r, TBlockCheck& check) {
   } else if (!last) {
     check.Message = texts::kNothingToCheck;
   } else if (r.TaskDone) {
-    check.Message = texts::NothingToCompute(std::to_string(last->Number));
+    check.Message = texts::NothingToCompute(std::to_string(r.TaskNumber));
   } else if (last->Done) {
     check.Finished = true;
     check.Result = std::to_string(last->Number);
@@ -673,6 +675,7 @@ void TStepChecker::StartBlock(std::string_view var1, std::string_view var2) {
   m.Reading.Line = &m.Terms[0];
   m.Reading.PreviousLine = 0;
   m.Reading.TaskDone = false;
+  m.Reading.TaskNumber = 0;
   m.Reading.WrongMessage.clear();
   m.Block = {};
   m.Lines = 0;

@@ -727,6 +727,16 @@ TEST(Check, TheProgramsLinesAreNotJudgedAndTheNextIsJudgedAgainstThem) {
       CheckBlockAt({"2*3+4*5", "6+4*5", "6+21"}, {L::Task, L::Shown, L::Pupil}, 0, "x", "y");
   EXPECT_EQ(after.Verdicts[2].Reason, TWrongReason::Value);
   EXPECT_EQ(after.Verdicts[2].Operation, "4*5");
+  // Below a task that is a number already, the program's line does not make the answer its
+  // own: the task's number is named, by a fresh checker and a line at a time alike.
+  const std::vector<std::string> number = {"7", "1*11"};
+  EXPECT_EQ(CheckBlockAt(number, {L::Pupil, L::Shown}, 0, "x", "y").Message,
+            worked::NothingToCompute("7"));
+  TStepChecker streamed;
+  streamed.StartBlock("x", "y");
+  streamed.NextLine(number[0], number[0].size());
+  streamed.NextLine(number[1], number[1].size(), L::Shown);
+  EXPECT_EQ(streamed.EndBlock().Message, worked::NothingToCompute("7"));
 }
 
 }  // namespace
