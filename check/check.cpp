@@ -397,21 +397,29 @@ void Parents(const TTree& tree, std::vector<int32_t>& parent) {
 constexpr size_t kSignNodes = 10000;
 
 // Rule 9. The operation named is C's node at the turned sign, or the one just above it
-// when that node is a number, a variable or a signed number.
+// when that node is a number, a variable or a signed number: the smallest operation of the
+// line above that holds the sign.
 std::optional<TLineVerdict> JudgeSign(const TTerm& p, const TTerm& l, TScratch& s) {
   if (l.Canonical.Nodes.size() > kSignNodes || p.Tree.Nodes.size() > kSignNodes) {
     return std::nullopt;
   }
   int32_t at = -1;
+  bool second = false;
   int32_t node = -1;
-  if (OneSignChanged(p.WorkingCanonical, l.Canonical, s.Pairs, at)) {
+  if (OneSignChanged(p.WorkingCanonical, l.Canonical, s.Pairs, at, second)) {
     node = p.WorkingOrigin[static_cast<size_t>(at)];
-  } else if (OneSignChanged(p.WrittenCanonical, l.Canonical, s.Pairs, at)) {
+  } else if (OneSignChanged(p.WrittenCanonical, l.Canonical, s.Pairs, at, second)) {
     node = p.WrittenOrigin[static_cast<size_t>(at)];
   } else {
     return std::nullopt;
   }
   if (node < 0 || static_cast<size_t>(node) >= p.Tree.Nodes.size()) return std::nullopt;
+  // A sum whose operator stayed and whose second operand's sign turned («5+3*(-4)» to
+  // «5+3*4»): the operand holds the sign.
+  const TNode& sum = p.Tree[node];
+  if (second && (sum.Kind == TNodeKind::Add || sum.Kind == TNodeKind::Sub) && sum.Right >= 0) {
+    node = sum.Right;
+  }
   std::vector<int32_t> parent;
   Parents(p.Tree, parent);
   const auto plain = [&](int32_t i) {
@@ -472,6 +480,7 @@ struct TReading {
   TTerm* Line = nullptr;
   size_t PreviousLine = 0;
   bool TaskDone = false;
+  int64_t TaskNumber = 0;    // when TaskDone: the task's number, whatever the program wrote below
   std::string WrongMessage;  // the first wrong line's
 };
 
@@ -581,6 +590,7 @@ void JudgeNext(std::string_view text, uint64_t length, TLineRole role, size_t i,
     check.Task = r.Line->Text;
     check.GeneratedTask = role == TLineRole::Task;
     r.TaskDone = v.Kind == TLineKind::Task && r.Line->Done;
+    r.TaskNumber = r.Line->Number;
   } else {
     v = JudgeLine(text, *r.Previous, compiles, var1, var2, s, *r.Line);
   }
@@ -609,7 +619,7 @@ void Summarise(const TReading& r, TBlockCheck& check) {
   } else if (!last) {
     check.Message = texts::kNothingToCheck;
   } else if (r.TaskDone) {
-    check.Message = texts::NothingToCompute(std::to_string(last->Number));
+    check.Message = texts::NothingToCompute(std::to_string(r.TaskNumber));
   } else if (last->Done) {
     check.Finished = true;
     check.Result = std::to_string(last->Number);
@@ -641,6 +651,10 @@ std::optional<size_t> TStepChecker::CheckLines(const std::vector<std::string>& l
   for (size_t i = first; i < end; ++i) {
     if (IsBlankLine(lines[i]) && IsFinishedTask(r, check)) {
       finishedAt = i;
+      // A block ends with a line of its own, as FindBlock's do: not with the comment or
+      // heading lines between the finished task and the empty line.
+      while (check.Verdicts.size() > 1 && IsSkippedLine(lines[first + check.Verdicts.size() - 1]))
+        check.Verdicts.pop_back();
       break;
     }
     JudgeNext(lines[i], lines[i].size(), RoleOf(roles, i), i, var1, var2, Memory->Scratch,
@@ -661,6 +675,7 @@ void TStepChecker::StartBlock(std::string_view var1, std::string_view var2) {
   m.Reading.Line = &m.Terms[0];
   m.Reading.PreviousLine = 0;
   m.Reading.TaskDone = false;
+  m.Reading.TaskNumber = 0;
   m.Reading.WrongMessage.clear();
   m.Block = {};
   m.Lines = 0;

@@ -73,7 +73,7 @@ int32_t BuildTree(const TListing& listing, std::vector<int32_t>& stack, TMake&& 
 }
 
 int32_t Add(TTree& tree, TNodeKind kind, int32_t left, int32_t right, int64_t value) {
-  tree.Nodes.push_back({kind, left, right, -1, value});
+  tree.Nodes.push_back({kind, false, left, right, -1, value});
   return static_cast<int32_t>(tree.Nodes.size() - 1);
 }
 
@@ -101,7 +101,9 @@ int32_t MakeCanonical(TTree& tree, TNodeKind kind, int32_t left, int32_t right, 
     case TNodeKind::Sub:
       if (IsNeg(tree, right)) {
         kind = kind == TNodeKind::Add ? TNodeKind::Sub : TNodeKind::Add;
-        right = tree[right].Left;
+        const int32_t node = Add(tree, kind, left, tree[right].Left, 0);
+        tree.Nodes[static_cast<size_t>(node)].Turned = true;
+        return node;
       }
       return Add(tree, kind, left, right, 0);
     case TNodeKind::Mul:
@@ -522,7 +524,7 @@ void NodeSpans(const TListing& listing, std::string_view text, std::vector<TSpan
     const TNodeKind kind = e.IsConst ? TNodeKind::Number : KindOf(e.Op);
     const size_t operands = e.IsConst || IsLeaf(kind) ? 0 : IsUnary(kind) ? 1 : 2;
     if (stack.size() < operands) return;
-    TSpan span = e.UnitSpan;
+    TSpan span = IsLeaf(kind) && kind != TNodeKind::Number ? e.NameSpan : e.UnitSpan;
     if (operands == 2) {
       const TSpan right = Bracketed(text, spans[static_cast<size_t>(stack.back())]);
       stack.pop_back();
@@ -545,7 +547,7 @@ void NodeSpans(const TListing& listing, std::string_view text, std::vector<TSpan
 }
 
 bool OneSignChanged(const TTree& ref, const TTree& line,
-                    std::vector<std::pair<int32_t, int32_t>>& stack, int32_t& at) {
+                    std::vector<std::pair<int32_t, int32_t>>& stack, int32_t& at, bool& second) {
   if (ref.Root < 0 || line.Root < 0) return false;
   int flips = 0;
   stack.clear();
@@ -558,6 +560,7 @@ bool OneSignChanged(const TTree& ref, const TTree& line,
     if (a != b) {
       if (++flips > 1) return false;
       at = i;
+      second = false;
     }
     if (a) i = ref[i].Left;
     if (b) j = line[j].Left;
@@ -569,6 +572,7 @@ bool OneSignChanged(const TTree& ref, const TTree& line,
       // a+b against a-b: the second operand's sign.
       if (++flips > 1) return false;
       at = i;
+      second = x.Turned != y.Turned;
     } else if (x.Kind != y.Kind || x.Value != y.Value) {
       return false;
     }

@@ -22,6 +22,9 @@ enum class TNodeKind : uint8_t { Number, Var1, Var2, Add, Sub, Mul, Div, Neg, Ab
 
 struct TNode {
   TNodeKind Kind = TNodeKind::Number;
+  // In a canonical tree: a sum or difference of the other kind as written, its second
+  // operand's sign taken in (a+(-b) as a-b).
+  bool Turned = false;
   int32_t Left = -1;   // operand, or the only one
   int32_t Right = -1;  // second operand of a two-operand operation
   int32_t Ready = -1;  // in a compiled tree: the index of the ready operation it is
@@ -89,10 +92,12 @@ void CanonicalWithOrigins(const TListing& listing, const std::vector<TComputedOp
 void NodeSpans(const TListing& listing, std::string_view text, std::vector<TSpan>& spans);
 
 // Whether canonical tree line is canonical tree ref with the sign of exactly one sub-term
-// changed: a negation added or taken away at one node. at: ref's node whose sign changed,
-// or the sum or difference whose second operand's sign did. Linear, with an explicit stack.
+// changed: a negation added or taken away at one node, or a sum turned into a difference
+// or back. at: ref's node whose sign changed, or that sum or difference; second: the sum's
+// operator stands as written in both, so the sign that turned is its second operand's (one
+// of the two took that sign in). Linear, with an explicit stack.
 bool OneSignChanged(const TTree& ref, const TTree& line,
-                    std::vector<std::pair<int32_t, int32_t>>& stack, int32_t& at);
+                    std::vector<std::pair<int32_t, int32_t>>& stack, int32_t& at, bool& second);
 
 // Compiles term with a code area large enough for any term of its length, so that a long
 // line is judged by its whole listing rather than refused for the window's 1024-byte area.

@@ -36,6 +36,8 @@ struct TSpan {
 // One listing entry: its text, and what it stands for. A unit (a push, or a negation or
 // absolute value of a single push) is recorded on its last entry: UnitSpan is the term
 // text the calculation step may replace, UnitFirst the index of the unit's first entry.
+// A variable's load is no unit (the step computes nothing of it); NameSpan says where its
+// name stands, so that the check can quote an operation that holds it.
 struct TListingEntry {
   std::string Text;
   bool IsConst = false;
@@ -43,6 +45,7 @@ struct TListingEntry {
   int32_t Value = 0;       // the constant when IsConst
   int32_t UnitFirst = -1;  // -1: this entry closes no unit
   TSpan UnitSpan;
+  TSpan NameSpan;  // a variable's load: its name in the term text; otherwise none
 };
 
 class TListing {

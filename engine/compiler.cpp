@@ -128,6 +128,9 @@ class TCodeWriter {
     last.UnitSpan = span;
   }
 
+  // The last entry loads a variable whose name covers span.
+  void MarkName(TSpan span) { Listing.Entries.back().NameSpan = span; }
+
   // True when the entries from mark on are exactly one push.
   bool IsSinglePush(int32_t mark) const {
     return Listing.Count() - mark == 2 && !Listing[mark].IsConst && Listing[mark].Op == opPush;
@@ -331,8 +334,10 @@ class TCompiler {
       // A variable named like the function hides it.
       if (NameIs(name, Var1Name)) {
         EmitOp(opLoadVar1);
+        Writer.MarkName({nameStart, Pos - 1});
       } else if (NameIs(name, Var2Name)) {
         EmitOp(opLoadVar2);
+        Writer.MarkName({nameStart, Pos - 1});
       } else if (NameIs(name, "ABS")) {
         if (Ch != '(') CompileError(TCompileError::OpenBracketExpected);
         --Pos;  // the argument is read from the current character on, bracket or not

@@ -703,6 +703,13 @@ TEST(Check, AFinishedAufgabeBlockEndsAtTheNextEmptyLine) {
   EXPECT_TRUE(own.Finished);
   EXPECT_FALSE(own.GeneratedTask);
   EXPECT_EQ(CheckBlockAt(lines, roles, 99, "x", "y").First, 9u);
+  // A comment or heading between the finished work and the empty line is not the block's
+  // last line, as it never is in a block of the learner's own.
+  const std::vector<std::string> noted = {"5*2+1",      "10+1", "11", "# fertig",
+                                          "Aufgabe 2:", "",     "1+1"};
+  const TBlockCheck done = CheckBlockAt(noted, roles, 1, "x", "y");
+  EXPECT_EQ(done.Verdicts.size(), 3u);
+  EXPECT_TRUE(done.Finished);
 }
 
 TEST(Check, TheProgramsLinesAreNotJudgedAndTheNextIsJudgedAgainstThem) {
@@ -720,6 +727,16 @@ TEST(Check, TheProgramsLinesAreNotJudgedAndTheNextIsJudgedAgainstThem) {
       CheckBlockAt({"2*3+4*5", "6+4*5", "6+21"}, {L::Task, L::Shown, L::Pupil}, 0, "x", "y");
   EXPECT_EQ(after.Verdicts[2].Reason, TWrongReason::Value);
   EXPECT_EQ(after.Verdicts[2].Operation, "4*5");
+  // Below a task that is a number already, the program's line does not make the answer its
+  // own: the task's number is named, by a fresh checker and a line at a time alike.
+  const std::vector<std::string> number = {"7", "1*11"};
+  EXPECT_EQ(CheckBlockAt(number, {L::Pupil, L::Shown}, 0, "x", "y").Message,
+            worked::NothingToCompute("7"));
+  TStepChecker streamed;
+  streamed.StartBlock("x", "y");
+  streamed.NextLine(number[0], number[0].size());
+  streamed.NextLine(number[1], number[1].size(), L::Shown);
+  EXPECT_EQ(streamed.EndBlock().Message, worked::NothingToCompute("7"));
 }
 
 }  // namespace

@@ -365,6 +365,21 @@ inline const std::vector<TWorkedBlock>& WorkedBlocks() {
       {{Task("-(3-8)"), SignWrong("-5", "-(3-8)")}, "Achte auf das Vorzeichen bei -(3-8)."},
       {{Task("7-(-5)"), SignWrong("7-5", "7-(-5)")}, "Achte auf das Vorzeichen bei 7-(-5)."},
       {{Task("3*(-4)+1"), SignWrong("12+1", "3*(-4)")}, "Achte auf das Vorzeichen bei 3*(-4)."},
+      // The same beside a variable: the smallest operation that holds the sign, as the line
+      // above writes it (its signs and blanks, without the brackets of the step's term).
+      {{Task("-x*2"), SignWrong("x*2", "-x*2")}, "Achte auf das Vorzeichen bei -x*2."},
+      {{Task("−x·2"), SignWrong("x·2", "−x·2")}, "Achte auf das Vorzeichen bei −x·2."},
+      {{Task("-2*x"), SignWrong("2*x", "-2*x")}, "Achte auf das Vorzeichen bei -2*x."},
+      {{Task("-(x+2)"), SignWrong("x+2", "-(x+2)")}, "Achte auf das Vorzeichen bei -(x+2)."},
+      {{Task("-X*2+ABS(-3)*y"), SignWrong("x*2+3*y", "-X*2"), Unchecked("x*5*y")},
+       "Achte auf das Vorzeichen bei -X*2."},
+      // A sum's second operand that lost its sign is named, the sum where its operator
+      // turned.
+      {{Task("5 + 3 · ( −y )"), SignWrong("5+3*y", "3 · ( −y )")},
+       "Achte auf das Vorzeichen bei 3 · ( −y )."},
+      {{Task("5+3*(-4)"), SignWrong("5+3*4", "3*(-4)")}, "Achte auf das Vorzeichen bei 3*(-4)."},
+      {{Task("5-3*(-4)"), SignWrong("5+3*(-4)", "5-3*(-4)")},
+       "Achte auf das Vorzeichen bei 5-3*(-4)."},
       // A wrong value quoted as the pupil wrote it, also where integer division hides it.
       {{Task("4·5+1"), ValueWrong("25+1", "4·5", 20, 25)},
        "4·5 ergibt nicht 25. Rechne noch einmal nach."},

@@ -494,6 +494,14 @@ TEST(Cli, CheckKeepsTheByteRulesAndTheExactForm) {
             "\"reason\":\"value\",\"message\":\"4*5 ergibt nicht 25. Rechne noch einmal "
             "nach.\",\"operation\":\"4*5\","
             "\"expected\":20,\"given\":25}],\"finished\":false,\"result\":null}\n");
+  // A sign slip beside a variable quotes the line above as typed: its school signs as UTF-8,
+  // no brackets of the step's own.
+  const TResult sign = Invoke({"check", "--", "−x·2", "x·2"});
+  EXPECT_EQ(sign.Status, 1);
+  EXPECT_EQ(sign.Out,
+            "{\"verdicts\":[{\"line\":1,\"kind\":\"task\"},{\"line\":2,\"kind\":\"wrong\","
+            "\"reason\":\"sign\",\"message\":\"Achte auf das Vorzeichen bei −x·2.\","
+            "\"operation\":\"−x·2\"}],\"finished\":false,\"result\":null}\n");
   // A line that is not UTF-8 is no term; nothing of it reaches the output unescaped.
   const TResult latin1 = Invoke({"check", "-"}, "2+\xE4\n\n\n");
   EXPECT_EQ(latin1.Status, 1);
