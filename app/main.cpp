@@ -74,7 +74,9 @@ void SaveOnEndSignals(kalvora::TForm1& form) {
     char byte = 0;
     [[maybe_unused]] const ssize_t read = ::read(SignalSockets[1], &byte, 1);
     form.SaveWork();
-    QCoreApplication::quit();
+    // Ends without closing the window first: quit() would close it, and a window whose work
+    // is not saved asks there, which nobody may be left to answer at a kill or a logout.
+    QCoreApplication::exit(0);
   });
 }
 
