@@ -30,7 +30,7 @@ QString NoFileReason() {
 // Whether anything is at path, a dangling link too.
 bool EntryExists(const QString& path) {
   struct stat info {};
-  return ::lstat(QFile::encodeName(path).constData(), &info) == 0 || errno != ENOENT;
+  return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
 }  // namespace
