@@ -142,7 +142,8 @@ TLockResult TFolderLock::Take() {
     }
     if (created != EEXIST) return {TLockResult::NotWritable, {}, created};
 
-    const int fd = open(Path_.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not waited on: a FIFO in the lock's place reads as an empty lock, a stale one.
+    const int fd = open(Path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) continue;  // released meanwhile
     struct stat info {};
     std::string content;

@@ -189,6 +189,9 @@ TForm1::TForm1(QWidget* parent)
     if (Store) Store->TouchLock();
   });
   connect(mTerme->document(), &QTextDocument::contentsChanged, this, &TForm1::WorkChanged);
+  connect(mTerme->document(), &QTextDocument::contentsChanged, this, [this] {
+    if (!Restoring) TypedSinceSaveAs = true;
+  });
   connect(mTerme->document(), &QTextDocument::contentsChanged, this, &TForm1::RestoreClearedRoles);
   connect(mTerme, &QPlainTextEdit::cursorPositionChanged, this, &TForm1::WorkChanged);
   connect(mTerme->document(), &QTextDocument::contentsChanged, this, &TForm1::DropMarksOnEdit);
@@ -485,8 +488,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 // --- Default error handler --------------------------------------------------------------
 
-void ShowErrorBox(QWidget* window, const QString& message) {
-  ShowMessageBox(window, QMessageBox::Critical, message, "ErrorBox");
+QMessageBox* ShowErrorBox(QWidget* window, const QString& message) {
+  return ShowMessageBox(window, QMessageBox::Critical, message, "ErrorBox");
 }
 
 void RunGuarded(QWidget* window, const std::function<void()>& handler) {

@@ -9,7 +9,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -86,8 +88,9 @@ class TForm1 : public QWidget, public TStepControls {
   // Runs run from the event loop once the window has been painted for the first time: what
   // the first picture does not need (the data folder, its lock, the kept work) waits for it.
   void AfterFirstPaint(std::function<void()> run);
-  // Saves the work now if anything changed since the last save; false when it could not.
-  // The first failure after a good save is said in a box.
+  // Saves the work now if anything changed since the last save, and the record's entries
+  // that could not be written yet; false when the work could not be saved. The first failure
+  // after a good save is said in a box.
   bool SaveWork();
   // The work as it stands, and the work put back.
   TKeptWork Work() const;
@@ -239,8 +242,18 @@ class TForm1 : public QWidget, public TStepControls {
   QTimer SaveTimer;      // runs from the first change after a save
   bool Changed = false;  // since the last save
   bool SaveFailureShown = false;
-  QString SaveFailure;  // why the last save failed, "" after a good one
-  QTimer LockTimer;     // marks the data folder's lock as in use
+  QString SaveFailure;                   // why the last save failed, "" after a good one
+  QPointer<QMessageBox> SaveFailureBox;  // the box that said so, while it is open
+  // SaveWork, with the first failure's box or without it (the question at the end says it).
+  bool SaveNow(bool sayFailure);
+  // Why this window saves nothing into its folder (another window holds it, it cannot be
+  // written), "" when it saves.
+  QString NotSaving;
+  // The display changed since it was last written to a file with "Speichern unter…" or read
+  // from one with "Öffnen…": what a window that saves nothing would lose.
+  bool TypedSinceSaveAs = false;
+  bool AskingAtEnd = false;  // the question of MayCloseUnsaved is open
+  QTimer LockTimer;          // marks the data folder's lock as in use
   void WorkChanged();
   // At the window's end: whether it may close although the work or progress is not saved
   // (the learner saved it elsewhere, or chose to drop it).
@@ -276,8 +289,8 @@ class TForm1 : public QWidget, public TStepControls {
 void RunGuarded(QWidget* window, const std::function<void()>& handler);
 
 // Shows an error message in an application-modal message box that does not block the
-// caller: the box deletes itself when closed.
-void ShowErrorBox(QWidget* window, const QString& message);
+// caller: the box deletes itself when closed. Returns the box.
+QMessageBox* ShowErrorBox(QWidget* window, const QString& message);
 
 // Loads Qt's German texts (context menus, message box buttons) when they are installed.
 void InstallGermanTranslation(QApplication& app);

@@ -77,16 +77,18 @@ void TForm1::SaveDisplayTo(const QString& path) {
                                  .arg(GermanReason(error))
                                  .toStdString());
   }
+  TypedSinceSaveAs = false;
 }
 
 QByteArray TForm1::ReadChosenFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
+  // A FIFO or a device chosen by mistake is not waited on.
+  const TFileBytes file = ReadRegularFile(path);
+  if (file.State != TFileBytes::Read) {
     throw std::runtime_error(QStringLiteral("Die Datei kann nicht geöffnet werden: %1")
-                                 .arg(file.errorString())
+                                 .arg(ReadReason(file))
                                  .toStdString());
   }
-  return file.readAll();
+  return file.Bytes;
 }
 
 void TForm1::OpenIntoDisplay(const QString& path) {
@@ -116,6 +118,8 @@ void TForm1::OpenIntoDisplay(const QString& path) {
   cursor.movePosition(QTextCursor::Start);
   mTerme->setTextCursor(cursor);
   mTerme->setFocus(Qt::OtherFocusReason);
+  // What the display holds now is in that file.
+  TypedSinceSaveAs = false;
 }
 
 void TForm1::ShowStepMenu(const QPoint& position) {
@@ -129,11 +133,12 @@ void TForm1::ShowStepMenu(const QPoint& position) {
 
 void TForm1::KeepWorkIn(TWorkStore* store) {
   Store = store;
+  NotSaving.clear();
   const QString saveYourself =
       QStringLiteral("Mit „Speichern unter…“ (Strg+S) kannst du deine Arbeit selbst sichern.");
   const TLockResult lock = Store->Lock();
   if (lock.State == TLockResult::HeldHere || lock.State == TLockResult::HeldElsewhere) {
-    const QString where =
+    NotSaving =
         lock.State == TLockResult::HeldHere
             ? QStringLiteral("Kalvora ist schon in einem anderen Fenster offen.")
             : QStringLiteral("Kalvora ist schon auf dem Computer „%1“ mit deinem Ordner offen.")
@@ -141,7 +146,7 @@ void TForm1::KeepWorkIn(TWorkStore* store) {
     ShowMessageBox(this, QMessageBox::Information,
                    QStringLiteral("%1 Was du hier machst, wird nicht gespeichert; das andere "
                                   "Fenster behält seine Arbeit. %2")
-                       .arg(where, saveYourself),
+                       .arg(NotSaving, saveYourself),
                    "StoreBox");
     return;
   }
@@ -149,17 +154,22 @@ void TForm1::KeepWorkIn(TWorkStore* store) {
     LockTimer.start();
   } else {
     // Shown as it was kept, but nothing is written into a folder that refuses it.
-    ShowMessageBox(
-        this, QMessageBox::Warning,
-        QStringLiteral("Der Ordner für deine Arbeit kann nicht beschrieben werden:\n"
-                       "%1\n%2\n\nWas du hier machst, wird dort nicht gespeichert. %3")
-            .arg(QDir::toNativeSeparators(Store->Folder()), GermanReason(lock.Error), saveYourself),
-        "StoreBox");
+    const QString refuses =
+        QStringLiteral("Der Ordner für deine Arbeit kann nicht beschrieben werden");
+    NotSaving = QStringLiteral("%1. %2").arg(refuses, GermanReason(lock.Error));
+    ShowMessageBox(this, QMessageBox::Warning,
+                   QStringLiteral("%1:\n%2\n%3\n\nWas du hier machst, wird dort nicht "
+                                  "gespeichert. %4")
+                       .arg(refuses, QDir::toNativeSeparators(Store->Folder()),
+                            GermanReason(lock.Error), saveYourself),
+                   "StoreBox");
   }
   QString problem;
   const TKeptWork work = Store->Load(problem);
   Restore(work);
   Changed = false;
+  // The display holds what the folder keeps.
+  TypedSinceSaveAs = false;
   SaveTimer.stop();
   if (!problem.isEmpty()) ShowMessageBox(this, QMessageBox::Warning, problem, "StoreBox");
 }
@@ -186,17 +196,26 @@ void TForm1::WorkChanged() {
 }
 
 bool TForm1::SaveWork() {
+  return SaveNow(true);
+}
+
+bool TForm1::SaveNow(bool sayFailure) {
   SaveTimer.stop();
-  if (!Store || !Changed || !Store->Saving()) return SaveFailure.isEmpty();
+  if (!Store) return SaveFailure.isEmpty();
+  // Entries that a full disk held back go in at every save.
+  Store->WriteUnwrittenRecord();
+  if (!Changed || !Store->Saving()) return SaveFailure.isEmpty();
   QString error;
   if (!Store->Save(Work(), error)) {
     SaveFailure = error;
-    if (!SaveFailureShown) {
+    // Never over the question at the end, which says it too.
+    if (sayFailure && !SaveFailureShown && !AskingAtEnd) {
       SaveFailureShown = true;
-      ShowErrorBox(this, QStringLiteral("Deine Arbeit kann nicht gespeichert werden: %1\n\n"
-                                        "Sie bleibt in diesem Fenster. Speichere sie mit "
-                                        "Strg+S an einem anderen Ort.")
-                             .arg(error));
+      SaveFailureBox =
+          ShowErrorBox(this, QStringLiteral("Deine Arbeit kann nicht gespeichert werden: %1\n\n"
+                                            "Sie bleibt in diesem Fenster. Speichere sie mit "
+                                            "Strg+S an einem anderen Ort.")
+                                 .arg(error));
     }
     return false;
   }
@@ -208,12 +227,22 @@ bool TForm1::SaveWork() {
 }
 
 bool TForm1::MayCloseUnsaved() {
-  const bool workLost = !SaveWork();
+  const bool saving = Store && Store->Saving();
+  const bool saved = SaveNow(false);
+  // A window that saves nothing loses what the display holds unless Strg+S wrote it.
+  const bool workLost =
+      saving || !Store ? !saved : TypedSinceSaveAs && !mTerme->document()->isEmpty();
+  const QString why = saving || !Store
+                          ? SaveFailure
+                          : (NotSaving.isEmpty() ? TWorkStore::NotSavingReason() : NotSaving);
   const size_t entries = Store ? Store->UnwrittenRecord().size() : 0;
-  const bool recordLost = Store && Store->Saving() && entries > 0;
+  const bool recordLost = saving && entries > 0;
   if (!workLost && !recordLost) return true;
+  // The question says what the failed save's box says: it takes the place of one still open.
+  if (SaveFailureBox) SaveFailureBox->close();
+  if (workLost) SaveFailureShown = true;
   QStringList lost;
-  if (workLost) lost << QStringLiteral("Deine Arbeit ist nicht gespeichert: %1").arg(SaveFailure);
+  if (workLost) lost << QStringLiteral("Deine Arbeit ist nicht gespeichert: %1").arg(why);
   if (recordLost)
     lost << (entries == 1
                  ? QStringLiteral("Eine Rechnung fehlt in deinem Fortschritt.")
@@ -233,7 +262,9 @@ bool TForm1::MayCloseUnsaved() {
   QPushButton* stay = box.addButton(QStringLiteral("Nicht beenden"), QMessageBox::RejectRole);
   box.setDefaultButton(saveAs ? saveAs : stay);
   box.setEscapeButton(stay);
+  AskingAtEnd = true;
   box.exec();
+  AskingAtEnd = false;
   if (box.clickedButton() == drop) return true;
   if (saveAs && box.clickedButton() == saveAs) {
     try {

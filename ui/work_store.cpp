@@ -1,9 +1,13 @@
 #include "ui/work_store.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -17,6 +21,16 @@ namespace {
 
 std::string_view View(const QByteArray& bytes) {
   return {bytes.constData(), static_cast<size_t>(bytes.size())};
+}
+
+QString NoFileReason() {
+  return QStringLiteral("Das ist keine gewöhnliche Datei.");
+}
+
+// Whether anything is at path, a dangling link too.
+bool EntryExists(const QString& path) {
+  struct stat info {};
+  return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
 }  // namespace
@@ -38,9 +52,74 @@ QString GermanReason(int error) {
       return QStringLiteral("Das ist kein Ordner, sondern eine Datei.");
     case EIO:
       return QStringLiteral("Der Datenträger meldet einen Fehler.");
+    case EFBIG:
+      return QStringLiteral("Die Datei wird größer, als du hier speichern darfst.");
     default:
       return QString::fromLocal8Bit(std::strerror(error));
   }
+}
+
+TFileBytes ReadRegularFile(const QString& path, bool map) {
+  TFileBytes file;
+  const QByteArray name = QFile::encodeName(path);
+  struct stat info {};
+  if (::stat(name.constData(), &info) != 0) {
+    file.Error = errno;
+    file.State = errno == ENOENT || errno == ENOTDIR ? TFileBytes::Missing : TFileBytes::Failed;
+    return file;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    file.State = TFileBytes::NoFile;
+    return file;
+  }
+  // Without waiting, should something else have taken the file's place since.
+  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    file.Error = errno;
+    file.State = TFileBytes::Failed;
+    return file;
+  }
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    file.State = TFileBytes::NoFile;
+    return file;
+  }
+  const auto size = static_cast<size_t>(info.st_size);
+  if (map && size > 0) {
+    void* bytes = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (bytes != MAP_FAILED) {
+      ::close(fd);
+      file.Mapping = std::shared_ptr<const void>(
+          bytes, [size](const void* mapped) { ::munmap(const_cast<void*>(mapped), size); });
+      file.Bytes =
+          QByteArray::fromRawData(static_cast<const char*>(bytes), static_cast<qsizetype>(size));
+      file.State = TFileBytes::Read;
+      return file;
+    }
+  }
+  file.Bytes.reserve(static_cast<qsizetype>(size));
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      file.Error = errno;
+      file.State = TFileBytes::Failed;
+      file.Bytes.clear();
+      ::close(fd);
+      return file;
+    }
+    if (got == 0) break;
+    file.Bytes.append(buffer, got);
+  }
+  ::close(fd);
+  file.State = TFileBytes::Read;
+  return file;
+}
+
+QString ReadReason(const TFileBytes& file) {
+  if (file.State == TFileBytes::NoFile) return NoFileReason();
+  return QString::fromLocal8Bit(std::strerror(file.Error));
 }
 
 TWorkStore::TWorkStore(QString folder)
@@ -73,23 +152,37 @@ TLockResult TWorkStore::Lock() {
 
 TKeptWork TWorkStore::Load(QString& problem) {
   problem.clear();
-  QFile file(WorkFile());
-  if (!file.exists()) return {};
+  // A record that is no file is said with the work's news, in the same box.
+  QString record;
+  QString recordAside;
+  if (Saving() && !RecordIsAFile(&recordAside)) {
+    record = QStringLiteral(
+                 "Dein Fortschritt konnte nicht gelesen werden. %1\n\nEr bleibt in:\n%2\n\n"
+                 "Was du jetzt prüfst, kommt nicht in deinen Fortschritt.")
+                 .arg(NoFileReason(), QDir::toNativeSeparators(RecordFile()));
+  } else if (!recordAside.isEmpty()) {
+    record = QStringLiteral(
+                 "Dein Fortschritt konnte nicht gelesen werden. %1\n\nDie Datei wurde "
+                 "gesichert unter:\n%2\n\nDein Fortschritt beginnt neu.")
+                 .arg(NoFileReason(), QDir::toNativeSeparators(recordAside));
+  }
+  const auto said = [&](QString work) {
+    problem = work.isEmpty() || record.isEmpty() ? work + record : work + "\n\n" + record;
+  };
+  // Mapped, not read: the text of a long display is only touched part by part as it is put
+  // back, after the window shows. The mapping lives as long as the work refers to it.
+  const TFileBytes file = ReadRegularFile(WorkFile(), true);
   QString why;
-  if (!file.open(QIODevice::ReadOnly)) {
-    why = QStringLiteral("Die Datei lässt sich nicht öffnen (%1).").arg(file.errorString());
+  if (file.State == TFileBytes::Missing) {
+    said({});
+    return {};
+  }
+  if (file.State == TFileBytes::NoFile) {
+    why = ReadReason(file);
+  } else if (file.State == TFileBytes::Failed) {
+    why = QStringLiteral("Die Datei lässt sich nicht öffnen (%1).").arg(ReadReason(file));
   } else {
-    // Mapped, not read: the text of a long display is only touched part by part as it is put
-    // back, after the window shows. The mapping lives as long as the work refers to it.
-    auto mapped = std::make_shared<QFile>(WorkFile());
-    uchar* bytes = mapped->open(QIODevice::ReadOnly) && mapped->size() > 0
-                       ? mapped->map(0, mapped->size())
-                       : nullptr;
-    const QByteArray data =
-        bytes ? QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), mapped->size())
-              : file.read(file.size());
-    file.close();
-    const TWorkFileRead read = ReadWorkFile(View(data));
+    const TWorkFileRead read = ReadWorkFile(View(file.Bytes));
     if (read.State == TWorkFileRead::Later) {
       why = QStringLiteral("Eine neuere Version von Kalvora hat sie geschrieben.");
     } else if (read.State == TWorkFileRead::Damaged) {
@@ -99,10 +192,10 @@ TKeptWork TWorkStore::Load(QString& problem) {
       const TWorkFileParts& parts = read.Work;
       // The text stays where it is when the file is mapped (the work keeps the mapping); it
       // is checked for UTF-8 as it is decoded, part by part (TForm1::Restore).
-      if (bytes) {
+      if (file.Mapping) {
         work.Text =
             QByteArray::fromRawData(parts.Text.data(), static_cast<qsizetype>(parts.Text.size()));
-        work.TextStore = mapped;
+        work.TextStore = file.Mapping;
       } else {
         work.Text = QByteArray(parts.Text.data(), static_cast<qsizetype>(parts.Text.size()));
       }
@@ -111,21 +204,34 @@ TKeptWork TWorkStore::Load(QString& problem) {
       work.Level = parts.Level;
       work.Name = QString::fromStdString(parts.Name);
       work.Sheet = QString::fromStdString(parts.Sheet);
+      said({});
       return work;
     }
   }
-  problem = SetAside(why);
+  said(SetAside(why));
   return {};
+}
+
+QString TWorkStore::MoveAside(const QString& name) const {
+  const QString stamp =
+      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  const QString stem = Folder_ + QLatin1Char('/') + name.left(dot) + QLatin1Char('-') + stamp;
+  const QString extension = name.mid(dot);
+  QString aside = stem + extension;
+  for (int n = 2; EntryExists(aside); ++n)
+    aside = stem + QStringLiteral("-%1").arg(n) + extension;
+  // rename() moves the entry itself: a link is moved, what it names stays where it is.
+  const QString from = Folder_ + QLatin1Char('/') + name;
+  if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(aside).constData()) != 0)
+    return {};
+  return aside;
 }
 
 QString TWorkStore::SetAside(const QString& why) {
   // Kept aside under a name of its own, so that the next save writes over nothing.
-  const QString stamp =
-      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
-  QString aside = Folder_ + QStringLiteral("/work-%1.kalvora").arg(stamp);
-  for (int n = 2; QFileInfo::exists(aside); ++n)
-    aside = Folder_ + QStringLiteral("/work-%1-%2.kalvora").arg(stamp).arg(n);
-  if (QFile::rename(WorkFile(), aside)) {
+  const QString aside = MoveAside(QStringLiteral("work.kalvora"));
+  if (!aside.isEmpty()) {
     return QStringLiteral(
                "Deine gespeicherte Arbeit konnte nicht gelesen werden. %1\n\n"
                "Die Datei wurde gesichert unter:\n%2\n\nDas Fenster beginnt leer.")
@@ -140,9 +246,13 @@ QString TWorkStore::SetAside(const QString& why) {
       .arg(why, QDir::toNativeSeparators(WorkFile()));
 }
 
+QString TWorkStore::NotSavingReason() {
+  return QStringLiteral("Dieses Fenster speichert nicht.");
+}
+
 bool TWorkStore::Save(const TKeptWork& work, QString& error) {
   if (!Saving()) {
-    error = QStringLiteral("Dieses Fenster speichert nicht.");
+    error = NotSavingReason();
     return false;
   }
   TWriteOptions options;
@@ -167,7 +277,12 @@ bool TWorkStore::Save(const TKeptWork& work, QString& error) {
 
 bool TWorkStore::AppendRecord(const TRecordEntry& entry) {
   Unwritten.push_back(entry);
-  if (!Saving()) return false;
+  return WriteUnwrittenRecord();
+}
+
+bool TWorkStore::WriteUnwrittenRecord() {
+  if (Unwritten.empty()) return true;
+  if (!Saving() || !RecordIsAFile()) return false;
   const std::string path = QFile::encodeName(RecordFile()).toStdString();
   size_t written = 0;
   while (written < Unwritten.size() &&
@@ -177,10 +292,20 @@ bool TWorkStore::AppendRecord(const TRecordEntry& entry) {
   return Unwritten.empty();
 }
 
+bool TWorkStore::RecordIsAFile(QString* aside) {
+  struct stat info {};
+  // Missing, a dangling link or out of reach: the append says what is wrong, if anything.
+  if (::stat(QFile::encodeName(RecordFile()).constData(), &info) != 0 || S_ISREG(info.st_mode))
+    return true;
+  const QString moved = MoveAside(QString::fromLatin1(kRecordFile));
+  if (aside) *aside = moved;
+  return !moved.isEmpty();
+}
+
 TRecordRead TWorkStore::ReadRecord() const {
   TRecordRead read;
-  QFile file(RecordFile());
-  if (file.open(QIODevice::ReadOnly)) read = ReadRecordText(View(file.readAll()));
+  const TFileBytes file = ReadRegularFile(RecordFile());
+  if (file.State == TFileBytes::Read) read = ReadRecordText(View(file.Bytes));
   read.Entries.insert(read.Entries.end(), Unwritten.begin(), Unwritten.end());
   return read;
 }

@@ -86,6 +86,8 @@ class TWorkStore {
   // Adds an entry at the end of the practice record, as one whole line. Entries that could
   // not be written are kept and written first at the next call; false while any is left.
   bool AppendRecord(const TRecordEntry& entry);
+  // Writes the entries kept from earlier calls (a full disk); false while any is left.
+  bool WriteUnwrittenRecord();
   const std::vector<TRecordEntry>& UnwrittenRecord() const { return Unwritten; }
   // The record's entries, with those not yet written at the end; damaged lines are left
   // out and counted.
@@ -94,7 +96,16 @@ class TWorkStore {
   // How the files reach the disk; tests put a disk that runs full here.
   void SetWriteCall(TWriteCall call) { WriteCall = std::move(call); }
 
+  // Why Save refuses in a window that does not hold the folder (German).
+  static QString NotSavingReason();
+
  private:
+  // Renames the folder's entry name to "<stem>-<date>_<time>.<ext>" beside it: the entry
+  // itself, a symbolic link too, never what a link names. The new path, "" when it could not.
+  QString MoveAside(const QString& name) const;
+  // Whether the record may be appended to: missing or a regular file, or no regular file
+  // and moved aside (into aside when asked).
+  bool RecordIsAFile(QString* aside = nullptr);
   QString Folder_;
   TFolderLock Lock_;
   bool Refused = false;  // the damaged file could not be moved aside
@@ -104,5 +115,20 @@ class TWorkStore {
 
 // The system's error number in words for a box.
 QString GermanReason(int error);
+
+// A file's bytes, read only when it is a regular file: a FIFO, a device or a socket in its
+// place (or where a link in its place leads) is never opened, since reading it may wait for
+// ever or never end.
+struct TFileBytes {
+  enum TState { Missing, Read, NoFile, Failed };
+  TState State = Missing;
+  QByteArray Bytes;
+  // What Bytes live in when the file was mapped into memory rather than copied.
+  std::shared_ptr<const void> Mapping;
+  int Error = 0;  // for Failed, the system's error number
+};
+TFileBytes ReadRegularFile(const QString& path, bool map = false);
+// Why a file could not be read (NoFile, Failed), in words for a box.
+QString ReadReason(const TFileBytes& file);
 
 }  // namespace kalvora

@@ -319,6 +319,18 @@ TEST_F(TFolder, LocksThatAreTakenOverAndLocksThatAreRespected) {
   }
 }
 
+TEST_F(TFolder, ALockThatIsNoFileIsTakenOverWithoutWaiting) {
+  // A FIFO where the lock should be: read without waiting for a writer, it is no lock.
+  const fs::path path = Folder / "kalvora.lock";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  TFolderLock lock(path);
+  EXPECT_EQ(lock.Take().State, TLockResult::Taken);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+  EXPECT_EQ(LockLines(path).size(), 5u);
+  lock.Release();
+  EXPECT_EQ(Names(Folder), std::vector<std::string>{});
+}
+
 TEST_F(TFolder, TheHolderTouchesItsLock) {
   const fs::path path = Folder / "kalvora.lock";
   TFolderLock lock(path);

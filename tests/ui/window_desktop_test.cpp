@@ -5,6 +5,10 @@
 // manager (openbox), and at 2x; what needs a manager (its frame, its close box, Alt+F4,
 // focus by a click) is skipped without one. The X server counts device pixels: at 2x every
 // size it reports is twice the design's.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -543,13 +547,31 @@ class TWindowDesktopTest : public QObject {
     QTRY_COMPARE(form->mTerme->toPlainText(), QStringLiteral("2*3+4\n6+4"));
   }
 
+  // How many windows the program shows.
+  static int ProgramWindows(const QProcess& program) {
+    const QString found = Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                   QStringLiteral("--pid"), Number(program.processId())})
+                              .Out.trimmed();
+    return found.isEmpty() ? 0 : static_cast<int>(found.split(QLatin1Char('\n')).size());
+  }
+
+  void damagedWorkFileSetAside_data() {
+    QTest::addColumn<bool>("fifo");
+    QTest::newRow("damaged") << false;
+    QTest::newRow("a FIFO") << true;
+  }
+
   void damagedWorkFileSetAside() {
+    QFETCH(bool, fifo);
     if (qEnvironmentVariableIsEmpty("KALVORA_PROGRAM")) QSKIP("KALVORA_PROGRAM names no program");
     form.reset();
     QTemporaryDir data;
     const QByteArray damaged("Kalvora work 1\n{\"text\":20,\"roles\":0,\"caret\":0");
-    {
-      QFile file(data.filePath(QStringLiteral("work.kalvora")));
+    const QString path = data.filePath(QStringLiteral("work.kalvora"));
+    if (fifo) {
+      QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+      QFile file(path);
       QVERIFY(file.open(QIODevice::WriteOnly));
       file.write(damaged);
     }
@@ -560,20 +582,70 @@ class TWindowDesktopTest : public QObject {
     program.start(qEnvironmentVariable("KALVORA_PROGRAM"), {});
     QVERIFY(program.waitForStarted(5000));
     // Two windows of the program: the empty window and the box over it.
-    QTRY_VERIFY_WITH_TIMEOUT(Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                      QStringLiteral("--pid"), Number(program.processId())})
-                                     .Out.trimmed()
-                                     .split(QLatin1Char('\n'))
-                                     .size() == 2,
-                             10000);
-    const QStringList files = QDir(data.path()).entryList({QStringLiteral("work*")}, QDir::Files);
+    QTRY_VERIFY_WITH_TIMEOUT(ProgramWindows(program) == 2, 10000);
+    const QStringList files =
+        QDir(data.path()).entryList({QStringLiteral("work*")}, QDir::Files | QDir::System);
     QCOMPARE(files.size(), 1);
     QVERIFY(files.first().startsWith(QStringLiteral("work-")));
-    QFile aside(data.filePath(files.first()));
-    QVERIFY(aside.open(QIODevice::ReadOnly));
-    QCOMPARE(aside.readAll(), damaged);
+    if (fifo) {
+      struct stat aside {};
+      QCOMPARE(::lstat(QFile::encodeName(data.filePath(files.first())).constData(), &aside), 0);
+      QVERIFY(S_ISFIFO(aside.st_mode));
+    } else {
+      QFile aside(data.filePath(files.first()));
+      QVERIFY(aside.open(QIODevice::ReadOnly));
+      QCOMPARE(aside.readAll(), damaged);
+    }
+    // The window answers: the end signal saves and ends it.
     program.terminate();
     QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+  }
+
+  void fileSizeLimitFailsTheSave() {
+    // Under a file-size limit (ulimit -f 64) the save that passes it fails as any failed write
+    // does: the box, the old file as it was, no temporary file left, and the program goes on.
+    if (qEnvironmentVariableIsEmpty("KALVORA_PROGRAM")) QSKIP("KALVORA_PROGRAM names no program");
+    form.reset();
+    QTemporaryDir data;
+    // Kept: more text than the limit lets a file grow to.
+    QByteArray text;
+    while (text.size() < 100'000)
+      text += "1+1\n";
+    const QByteArray kept = "Kalvora work 1\n{\"text\":" + QByteArray::number(text.size()) +
+                            ",\"roles\":0,\"caret\":" + QByteArray::number(text.size()) +
+                            ",\"level\":{\"current\":1,\"row\":0,\"tasks\":[]},\"name\":\"\"}\n" +
+                            text;
+    const QString path = data.filePath(QStringLiteral("work.kalvora"));
+    {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      QCOMPARE(file.write(kept), kept.size());
+    }
+    QProcess program;
+    program.setChildProcessModifier([] {
+      const rlimit limit{64 * 1024, 64 * 1024};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    const QString window = StartProgram(program, data.path());
+    QVERIFY(!window.isEmpty());
+    QVERIFY(PressKeys(QStringLiteral("Tab")));
+    QVERIFY(Xdotool({QStringLiteral("type"), QStringLiteral("2")}).Ok);
+    // The save, at most 2 s later: the box over the window.
+    QTRY_VERIFY_WITH_TIMEOUT(ProgramWindows(program) == 2, 10000);
+    QCOMPARE(program.state(), QProcess::Running);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), kept);
+    QCOMPARE(QDir(data.path()).entryList({QStringLiteral("work*")}, QDir::Files | QDir::System),
+             QStringList{QStringLiteral("work.kalvora")});
+    program.terminate();
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(QDir(data.path()).entryList({QStringLiteral("work*")}, QDir::Files | QDir::System),
+             QStringList{QStringLiteral("work.kalvora")});
   }
 
   // The window's start brings up only what its first picture and its work need: the

@@ -3,7 +3,9 @@
 // saved to and opened from a file. Every test has a fresh data folder of its own.
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -22,6 +24,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,22 +106,40 @@ kalvora::TWriteCall DiskWithRoom(size_t room) {
   };
 }
 
-// Clicks the button of that caption in the box the window's end asks with, once it shows;
-// the caption it had in text.
-void AnswerEndeBox(const QString& button, QString* text) {
-  QTimer::singleShot(50, [button, text] {
+// What the window's end asked while end ran: the question's text ("" when it asked
+// nothing), answered with the button of that caption, and how many other message boxes stood
+// beside it.
+struct TEndeQuestion {
+  QString Asked;
+  int OtherBoxes = 0;
+};
+
+TEndeQuestion AskedAtEnde(const QString& button, const std::function<void()>& end) {
+  TEndeQuestion question;
+  QTimer answer;
+  answer.setInterval(20);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    QMessageBox* ende = nullptr;
+    int others = 0;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
       auto* box = qobject_cast<QMessageBox*>(widget);
-      if (!box || !box->isVisible() || box->objectName() != QLatin1String("EndeBox")) continue;
-      *text = box->text();
-      for (QAbstractButton* choice : box->buttons())
-        if (choice->text() == button) choice->click();
-      return;
+      if (!box || !box->isVisible()) continue;
+      if (box->objectName() == QLatin1String("EndeBox")) {
+        ende = box;
+      } else {
+        ++others;
+      }
     }
-    AnswerEndeBox(button, text);
+    if (!ende) return;
+    question.Asked = ende->text();
+    question.OtherBoxes = others;
+    for (QAbstractButton* choice : ende->buttons())
+      if (choice->text() == button) choice->click();
   });
+  answer.start();
+  end();
+  return question;
 }
-
 // The box the window opened, read and closed.
 QString TakeBox() {
   QMessageBox* box = OpenMessageBox();
@@ -381,6 +402,96 @@ class TWindowKeepTest : public QObject {
     QVERIFY(ReadFile(start.Store->WorkFile()).contains("7*8"));
   }
 
+  void specialFilesSetAside_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    for (const char* name : {"work.kalvora", "record.jsonl"})
+      for (const char* kind : {"FIFO", "link to a FIFO", "link to a device", "socket"})
+        QTest::newRow((std::string(name) + ", " + kind).c_str()) << name << kind;
+  }
+
+  void specialFilesSetAside() {
+    // Never opened, never waited on: the entry in the data folder is moved aside (a link
+    // itself, not what it names), said once, and the window works on.
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QVERIFY(QDir().mkpath(Folder()));
+    const QString path = Folder() + QLatin1Char('/') + name;
+    const QByteArray entry = QFile::encodeName(path);
+    const QString fifo = data->filePath(QStringLiteral("fifo"));
+    if (kind == QLatin1String("FIFO")) {
+      QCOMPARE(::mkfifo(entry.constData(), 0600), 0);
+    } else if (kind == QLatin1String("link to a FIFO")) {
+      QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+      QVERIFY(QFile::link(fifo, path));
+    } else if (kind == QLatin1String("link to a device")) {
+      QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else {
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      QVERIFY(static_cast<size_t>(entry.size()) < sizeof address.sun_path);
+      std::copy(entry.begin(), entry.end(), address.sun_path);
+      QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+      ::close(fd);
+    }
+    struct stat before {};
+    QCOMPARE(::lstat(entry.constData(), &before), 0);
+
+    TStart start(Folder());
+    TForm1& form = *start.Form;
+    QTRY_VERIFY(OpenMessageBox());
+    const QString box = TakeBox();
+    QVERIFY2(box.contains(QStringLiteral("keine gewöhnliche Datei")) &&
+                 box.contains(QStringLiteral("gesichert unter")),
+             qPrintable(box));
+    QVERIFY(!OpenMessageBox());
+    // Moved aside under a dated name, the same entry, and named in the box.
+    const QString stem = name.section(QLatin1Char('.'), 0, 0) + QLatin1Char('-') +
+                         QDate::currentDate().toString(Qt::ISODate);
+    const QStringList aside = QDir(Folder()).entryList({stem + QLatin1Char('*')}, QDir::System);
+    QCOMPARE(aside.size(), 1);
+    QVERIFY(box.contains(aside.first()));
+    struct stat moved {};
+    QCOMPARE(
+        ::lstat(QFile::encodeName(Folder() + QLatin1Char('/') + aside.first()).constData(), &moved),
+        0);
+    QCOMPARE(moved.st_ino, before.st_ino);
+    QVERIFY(!QFileInfo::exists(path));
+    if (kind == QLatin1String("link to a FIFO")) {
+      struct stat target {};
+      QCOMPARE(::lstat(QFile::encodeName(fifo).constData(), &target), 0);
+      QVERIFY(S_ISFIFO(target.st_mode));
+    }
+    // The window saves, checks and shows its progress into new files.
+    form.TaskGenerator = kalvora::TTaskGenerator(41);
+    form.bAufgabe->click();
+    QTest::keyClick(form.mTerme, Qt::Key_Return);
+    Type(form.mTerme, QStringLiteral("0"));
+    form.bPruefen->click();
+    TakeBox();
+    QVERIFY(form.SaveWork());
+    QVERIFY(ReadFile(start.Store->WorkFile()).contains("\n0"));
+    QVERIFY(QFileInfo(start.Store->RecordFile()).isFile());
+    QCOMPARE(start.Store->ReadRecord().Entries.size(), size_t{1});
+    QVERIFY(start.Store->UnwrittenRecord().empty());
+  }
+
+  void chosenFileThatIsNoFile() {
+    // "Öffnen…" of a FIFO says why, at once.
+    const QString fifo = data->filePath(QStringLiteral("fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    TForm1 form;
+    form.Ask.File = [&](bool) { return fifo; };
+    form.show();
+    form.aOeffnen->trigger();
+    QTRY_VERIFY(OpenMessageBox());
+    const QString box = TakeBox();
+    QVERIFY2(box.startsWith(QStringLiteral("Die Datei kann nicht geöffnet werden: Das ist keine "
+                                           "gewöhnliche Datei.")),
+             qPrintable(box));
+  }
+
   void secondWindowSavesNothing() {
     TStart first(Folder());
     Type(first.Form->mTerme, QStringLiteral("erstes"));
@@ -390,9 +501,97 @@ class TWindowKeepTest : public QObject {
     QVERIFY2(box.contains(QStringLiteral("anderen Fenster")), qPrintable(box));
     QVERIFY(!second.Store->Saving());
     Type(second.Form->mTerme, QStringLiteral("zweites"));
-    second.Form->close();
+    const TEndeQuestion question =
+        AskedAtEnde(QStringLiteral("Trotzdem beenden"), [&] { second.Form->close(); });
+    QVERIFY(!question.Asked.isEmpty());
+    QVERIFY(!second.Form->isVisible());
     QVERIFY(ReadFile(first.Store->WorkFile()).contains("erstes"));
     QVERIFY(!ReadFile(first.Store->WorkFile()).contains("zweites"));
+  }
+
+  void windowThatSavesNothingAsksAtEnde_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<bool>("closed");
+    const QString other = QStringLiteral(
+        "Deine Arbeit ist nicht gespeichert: Kalvora ist schon in einem anderen Fenster offen.");
+    QTest::newRow("another window, typed: stay") << "other"
+                                                 << "type"
+                                                 << "Nicht beenden" << other << false;
+    QTest::newRow("another window, typed: saved elsewhere") << "other"
+                                                            << "type"
+                                                            << "Speichern unter…" << other << true;
+    QTest::newRow("another window, typed after Strg+S") << "other"
+                                                        << "save as, type"
+                                                        << "Nicht beenden" << other << false;
+    QTest::newRow("another window, saved with Strg+S") << "other"
+                                                       << "type, save as"
+                                                       << ""
+                                                       << "" << true;
+    QTest::newRow("another window, nothing typed") << "other"
+                                                   << ""
+                                                   << ""
+                                                   << "" << true;
+    QTest::newRow("another window, typing undone") << "other"
+                                                   << "type, undo"
+                                                   << ""
+                                                   << "" << true;
+    QTest::newRow("a file where the folder should be, typed: stay")
+        << "file"
+        << "type"
+        << "Nicht beenden"
+        << "Deine Arbeit ist nicht gespeichert: Der Ordner für deine Arbeit kann nicht "
+           "beschrieben werden. Das ist kein Ordner, sondern eine Datei."
+        << false;
+  }
+
+  void windowThatSavesNothingAsksAtEnde() {
+    // Such a window asks as a failed save does, as long as its display holds typing that no
+    // Strg+S wrote.
+    QFETCH(QString, folder);
+    QFETCH(QString, before);
+    QFETCH(QString, answer);
+    QFETCH(QString, asked);
+    QFETCH(bool, closed);
+    std::unique_ptr<TStart> first;
+    if (folder == QLatin1String("other")) {
+      first = std::make_unique<TStart>(Folder());
+    } else {
+      QVERIFY(WriteFile(Folder(), "kein Ordner"));
+    }
+    TStart start(Folder());
+    TForm1& form = *start.Form;
+    QVERIFY(!TakeBox().isEmpty());
+    QVERIFY(!start.Store->Saving());
+    const QString elsewhere = data->filePath(QStringLiteral("gerettet.txt"));
+    form.Ask.Name = [] { return QStringLiteral("Anna"); };
+    form.Ask.File = [&](bool) { return elsewhere; };
+    for (const QString& step : before.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
+      if (step == QLatin1String("type")) {
+        Type(form.mTerme, QStringLiteral("2*3+4"));
+      } else if (step == QLatin1String("save as")) {
+        QVERIFY(form.SaveAsClick());
+        QFile::remove(elsewhere);
+      } else if (step == QLatin1String("undo")) {
+        while (form.mTerme->document()->isUndoAvailable())
+          form.mTerme->undo();
+      }
+    }
+    const TEndeQuestion question = AskedAtEnde(answer, [&] { form.EndeClick(); });
+    QVERIFY2(asked.isEmpty() ? question.Asked.isEmpty() : question.Asked.startsWith(asked),
+             qPrintable(question.Asked));
+    if (!asked.isEmpty())
+      QVERIFY2(question.Asked.endsWith(
+                   QStringLiteral("\n\nSpeichere sie mit Strg+S an einem anderen Ort.")),
+               qPrintable(question.Asked));
+    QCOMPARE(question.OtherBoxes, 0);
+    QCOMPARE(form.isVisible(), !closed);
+    QCOMPARE(QFile::exists(elsewhere), answer == QStringLiteral("Speichern unter…"));
+    if (QFile::exists(elsewhere)) QVERIFY(ReadFile(elsewhere).endsWith("2*3+4"));
+    if (first) QVERIFY(!QFile::exists(first->Store->WorkFile()));
+    QVERIFY(!OpenMessageBox());
   }
 
   void folderThatCannotBeMade() {
@@ -402,7 +601,9 @@ class TWindowKeepTest : public QObject {
     const QString box = TakeBox();
     QVERIFY2(box.contains(QStringLiteral("kann nicht beschrieben werden")), qPrintable(box));
     Type(start.Form->mTerme, QStringLiteral("1+2"));
-    start.Form->close();
+    QVERIFY(!AskedAtEnde(QStringLiteral("Trotzdem beenden"), [&] {
+               start.Form->close();
+             }).Asked.isEmpty());
     QCOMPARE(ReadFile(Folder()), QByteArray("kein Ordner"));
   }
 
@@ -439,14 +640,20 @@ class TWindowKeepTest : public QObject {
 
   void fullDiskAtEnde_data() {
     QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("boxFirst");
     QTest::addColumn<bool>("closed");
-    QTest::newRow("stay") << QStringLiteral("Nicht beenden") << false;
-    QTest::newRow("drop the work") << QStringLiteral("Trotzdem beenden") << true;
-    QTest::newRow("save it elsewhere") << QStringLiteral("Speichern unter…") << true;
+    QTest::newRow("stay") << QStringLiteral("Nicht beenden") << false << false;
+    QTest::newRow("stay, the failed save's box still open")
+        << QStringLiteral("Nicht beenden") << true << false;
+    QTest::newRow("drop the work") << QStringLiteral("Trotzdem beenden") << false << true;
+    QTest::newRow("save it elsewhere") << QStringLiteral("Speichern unter…") << false << true;
   }
 
   void fullDiskAtEnde() {
+    // The failed save's box and the question never stand together: the question alone says
+    // it, at the first failure and after it.
     QFETCH(QString, answer);
+    QFETCH(bool, boxFirst);
     QFETCH(bool, closed);
     TStart start(Folder());
     TForm1& form = *start.Form;
@@ -456,23 +663,31 @@ class TWindowKeepTest : public QObject {
     start.Store->SetWriteCall(DiskWithRoom(10));
     QTest::keyClick(form.mTerme, Qt::Key_Return);
     Type(form.mTerme, QStringLiteral("6+20"));
+    if (boxFirst) {
+      QVERIFY(!form.SaveWork());
+      QVERIFY(OpenMessageBox());
+    }
     const QString elsewhere = data->filePath(QStringLiteral("gerettet.txt"));
     form.Ask.Name = [] { return QStringLiteral("Anna"); };
     form.Ask.File = [&](bool) { return elsewhere; };
-    QString asked;
-    AnswerEndeBox(answer, &asked);
-    form.EndeClick();
-    QTRY_VERIFY(!asked.isEmpty());
-    QVERIFY2(asked.contains(QStringLiteral(
+    const TEndeQuestion question = AskedAtEnde(answer, [&] { form.EndeClick(); });
+    QVERIFY2(question.Asked.contains(QStringLiteral(
                  "nicht gespeichert: Auf dem Datenträger ist kein Platz mehr frei.")) &&
-                 asked.endsWith(QStringLiteral("Speichere sie mit Strg+S an einem anderen Ort.")),
-             qPrintable(asked));
+                 question.Asked.endsWith(
+                     QStringLiteral("Speichere sie mit Strg+S an einem anderen Ort.")),
+             qPrintable(question.Asked));
+    QCOMPARE(question.OtherBoxes, 0);
+    QVERIFY(!OpenMessageBox());
     QCOMPARE(form.isVisible(), !closed);
     QCOMPARE(ReadFile(start.Store->WorkFile()), old);
     if (answer.startsWith(QStringLiteral("Speichern")))
       QVERIFY(ReadFile(elsewhere).endsWith("2*3+4*5\n6+20"));
-    // The first failure's box, which the end does not wait for.
-    TakeBox();
+    if (!closed) {
+      // Said: the next failure brings no box.
+      Type(form.mTerme, QStringLiteral("1"));
+      QVERIFY(!form.SaveWork());
+      QVERIFY(!OpenMessageBox());
+    }
     start.Store->SetWriteCall({});
   }
 
@@ -486,6 +701,12 @@ class TWindowKeepTest : public QObject {
       form.bPruefen->click();
       TakeBox();
     };
+    const auto lines = [&] {
+      QList<QByteArray> lines = ReadFile(start.Store->RecordFile()).split('\n');
+      for (const QByteArray& line : lines.mid(0, lines.size() - 1))
+        if (!kalvora::ParseRecordLine(line.toStdString())) return -1;
+      return lines.last().isEmpty() ? static_cast<int>(lines.size()) - 1 : -1;
+    };
     form.TaskGenerator = kalvora::TTaskGenerator(41);
     // The disk full after half a line: nothing of the entry is in the file.
     QVERIFY(QDir().mkpath(Folder()));
@@ -495,27 +716,30 @@ class TWindowKeepTest : public QObject {
     QCOMPARE(start.Store->UnwrittenRecord().size(), size_t{1});
     // Still counted in the progress.
     QCOMPARE(start.Store->ReadRecord().Entries.size(), size_t{1});
-    // Room again: the kept entry first, then the new one, each a whole line.
+    // Room again: the next save writes it, each entry a whole line.
     start.Store->SetWriteCall({});
-    check(QStringLiteral("0"));
-    const QList<QByteArray> lines = ReadFile(start.Store->RecordFile()).split('\n');
-    QCOMPARE(lines.size(), 3);
-    QVERIFY(kalvora::ParseRecordLine(lines[0].toStdString()));
-    QVERIFY(kalvora::ParseRecordLine(lines[1].toStdString()));
+    Type(form.mTerme, QStringLiteral("1"));
+    QVERIFY(form.SaveWork());
+    QCOMPARE(lines(), 1);
     QVERIFY(start.Store->UnwrittenRecord().empty());
-    // An entry that cannot be written at the end is said before the window goes.
+    // Full again: kept, and asked about at the end while it still fails.
     start.Store->SetWriteCall(DiskWithRoom(0));
     check(QStringLiteral("0"));
+    check(QStringLiteral("0"));
+    QCOMPARE(start.Store->UnwrittenRecord().size(), size_t{2});
     form.SaveWork();
     TakeBox();
-    QString asked;
-    AnswerEndeBox(QStringLiteral("Trotzdem beenden"), &asked);
-    form.EndeClick();
-    QTRY_VERIFY(!asked.isEmpty());
-    QVERIFY2(asked.contains(QStringLiteral("Eine Rechnung fehlt in deinem Fortschritt.")),
-             qPrintable(asked));
-    QVERIFY(!form.isVisible());
+    const TEndeQuestion question =
+        AskedAtEnde(QStringLiteral("Nicht beenden"), [&] { form.EndeClick(); });
+    QVERIFY2(question.Asked.contains(QStringLiteral("2 Rechnungen fehlen in deinem Fortschritt.")),
+             qPrintable(question.Asked));
+    QVERIFY(form.isVisible());
+    // Room by the end: written then, and the window goes without a question.
     start.Store->SetWriteCall({});
+    QVERIFY(
+        AskedAtEnde(QStringLiteral("Nicht beenden"), [&] { form.EndeClick(); }).Asked.isEmpty());
+    QVERIFY(!form.isVisible());
+    QCOMPARE(lines(), 3);
   }
 
   void damagedRecordLinesAreCountedInTheProgress() {
@@ -602,7 +826,9 @@ class TWindowKeepTest : public QObject {
       QVERIFY(!start.Store->Saving());
       QTest::keyClick(start.Form->mTerme, Qt::Key_Return);
       Type(start.Form->mTerme, QStringLiteral("3"));
-      start.Form->close();
+      QVERIFY(!AskedAtEnde(QStringLiteral("Trotzdem beenden"), [&] {
+                 start.Form->close();
+               }).Asked.isEmpty());
       QVERIFY(!start.Form->isVisible());
     }
     QCOMPARE(Files(Folder()), before);
