@@ -1,5 +1,4 @@
 // kalvora-term task: practice tasks as the window's Aufgabe makes them, one a line.
-#include <charconv>
 #include <cstdint>
 #include <iostream>
 #include <memory>
@@ -37,12 +36,9 @@ int PrintTasks(int level, int count, std::optional<uint64_t> seed) {
 CLI::Validator SeedValidator() {
   return CLI::Validator(
       [](std::string& text) {
-        uint64_t value = 0;
-        const char* end = text.data() + text.size();
-        const auto [stop, error] = std::from_chars(text.data(), end, value);
-        const bool whole = !text.empty() && text[0] != '-' && error == std::errc() && stop == end;
-        return whole ? std::string()
-                     : "Value " + text + " is no whole number from 0 to 18446744073709551615";
+        return ParseSeed(text)
+                   ? std::string()
+                   : "Value " + text + " is no whole number from 0 to 18446744073709551615";
       },
       "", "digits");
 }

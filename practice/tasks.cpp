@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdlib>
 #include <vector>
 
@@ -434,6 +435,17 @@ std::string TTaskGenerator::Next(int level) {
   const std::vector<std::string> spares = SpareTasks(level);
   Last = spares[spares[0] == Last ? 1 : 0];
   return Last;
+}
+
+std::optional<uint64_t> ParseSeed(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  // from_chars takes neither a sign nor blanks for an unsigned number; a number too large
+  // for 64 bits is an error of its own.
+  uint64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return value;
 }
 
 }  // namespace kalvora

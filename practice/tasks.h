@@ -10,8 +10,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "practice/level.h"
@@ -40,6 +42,11 @@ std::vector<std::string> SpareTasks(int level);
 
 // True when clicking the step button from task behaves as the bounds promise: see above.
 bool SolvesCleanly(const std::string& task, const TLevelBounds& bounds);
+
+// A seed as written by hand (`kalvora-term task --seed`, the window's KALVORA_SEED, the page's
+// ?seed=): a whole number from 0 to 2^64 - 1 in decimal digits and nothing else; nullopt for
+// any other text.
+std::optional<uint64_t> ParseSeed(std::string_view text);
 
 class TTaskGenerator {
  public:

@@ -19,12 +19,15 @@
 #include <QTranslator>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <limits>
 #include <random>
 #include <stdexcept>
 #include <utility>
 
+#include "practice/tasks.h"
 #include "ui/window_parts.h"
 
 #ifdef KALVORA_PRINT_MODULE
@@ -111,10 +114,18 @@ bool IsAltTyping(const QKeyEvent* key) {
          key->text().at(0).isPrint();
 }
 
+// The seed of the session's tasks: KALVORA_SEED when it holds one (tests fix the tasks of
+// "&Aufgabe" with it; anything else in it is passed over), else a random one.
+uint64_t SessionSeed() {
+  const char* chosen = std::getenv("KALVORA_SEED");
+  if (const auto seed = chosen ? ParseSeed(chosen) : std::nullopt) return *seed;
+  return std::random_device{}();
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : QWidget(parent), Session(std::random_device{}()), TaskGenerator(Session.TaskGenerator()) {
+    : QWidget(parent), Session(SessionSeed()), TaskGenerator(Session.TaskGenerator()) {
   InitWindowResources();
   QAccessible::installFactory(WindowAccessible);  // once: Qt keeps each factory only once
   // Made once: it asks the system which font families are installed.

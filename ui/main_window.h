@@ -134,7 +134,7 @@ class TForm1 : public QWidget, public TStepControls {
   // "&Tipp" is the session's; the window reads the display for it and shows its answers.
   TPracticeSession Session;
   // Makes the tasks of "&Aufgabe" (the session's); seeded at random, so that every run brings
-  // other tasks. Tests give it a seed of their own.
+  // other tasks, unless KALVORA_SEED gives the seed. Tests give it a seed of their own.
   TTaskGenerator& TaskGenerator;
   // The level of the next task of "&Aufgabe" (1 to 3).
   int PracticeLevel() const { return Session.Level(); }

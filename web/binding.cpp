@@ -11,6 +11,7 @@
 
 #include "practice/record.h"
 #include "practice/session.h"
+#include "practice/tasks.h"
 #include "practice/work_file.h"
 #include "step/plain_window.h"
 #include "teacher/sheet.h"
@@ -47,10 +48,19 @@ json LevelJson(const TLevelState& state) {
   return {{"current", state.Current}, {"row", state.Row}, {"tasks", tasks}};
 }
 
+// The seed of the session's tasks: seed when it is one (the page's ?seed=), else the clock's
+// milliseconds.
+uint64_t SessionSeed(const std::string& seed, double milliseconds) {
+  if (const std::optional<uint64_t> chosen = ParseSeed(seed)) return *chosen;
+  // A double outside uint64_t's range (or NaN) has no conversion to it.
+  return milliseconds >= 0 && milliseconds < 0x1p63 ? static_cast<uint64_t>(milliseconds) : 0;
+}
+
 // The session and the step together, as the window holds them.
 class TWebTutor {
  public:
-  explicit TWebTutor(double seed) : Session(static_cast<uint64_t>(seed)) {}
+  TWebTutor(const std::string& seed, double milliseconds)
+      : Session(SessionSeed(seed, milliseconds)) {}
 
   // One click of "&Rechenschritt" with term in the Term field.
   std::string Step(const std::string& term) {
@@ -194,7 +204,7 @@ std::string SheetByFile(const std::string& file) {
 EMSCRIPTEN_BINDINGS(kalvora) {
   using namespace kalvora;
   emscripten::class_<TWebTutor>("Tutor")
-      .constructor<double>()
+      .constructor<std::string, double>()
       .function("step", &TWebTutor::Step)
       .function("newTask", &TWebTutor::NewTask)
       .function("check", &TWebTutor::Check)

@@ -674,7 +674,9 @@
   window.kalvora = {};
   window.kalvora.ready = (async () => {
     core = await loadCore();
-    tutor = new core.Tutor(Date.now());
+    // The tasks of Aufgabe come from the address's ?seed=N when it has one (digits only; tests
+    // fix the tasks with it), else from the clock.
+    tutor = new core.Tutor(new URLSearchParams(location.search).get('seed') ?? '', Date.now());
     restore();
     showLevel();
     for (const control of controls) control.disabled = false;

@@ -15,7 +15,7 @@ self.onmessage = async (event) => {
         },
       } : {};
       const core = await KalvoraCore(options);
-      tutor = new core.Tutor(0);
+      tutor = new core.Tutor('', 0);  // it makes no tasks
     }
     self.postMessage({ click: tutor.step(term) });
   } catch (error) {

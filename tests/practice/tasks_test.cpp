@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <ostream>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/term_engine.h"
@@ -201,6 +204,35 @@ TEST(Tasks, TheSameSeedGivesTheSameTasks) {
     differs |= task != c.Next(level);
   }
   EXPECT_TRUE(differs);
+}
+
+// The seed of `kalvora-term task --seed`, of the window's KALVORA_SEED and of the page's
+// ?seed=: decimal digits for 0 to 2^64 - 1, nothing else.
+TEST(Tasks, ASeedIsDigitsForSixtyFourBits) {
+  const struct {
+    const char* Text;
+    std::optional<uint64_t> Seed;
+  } cases[] = {
+      {"0", 0u},
+      {"4711", 4711u},
+      {"007", 7u},
+      {"18446744073709551615", UINT64_MAX},
+      {"18446744073709551616", std::nullopt},  // one more than 64 bits hold
+      {"99999999999999999999999", std::nullopt},
+      {"", std::nullopt},
+      {"-1", std::nullopt},
+      {"+1", std::nullopt},
+      {" 1", std::nullopt},
+      {"1 ", std::nullopt},
+      {"12a", std::nullopt},
+      {"0x10", std::nullopt},
+      {"1e3", std::nullopt},
+      {"1.5", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ParseSeed(c.Text), c.Seed) << '"' << c.Text << '"';
+  // Only the view's characters count, not what follows them.
+  EXPECT_EQ(ParseSeed(std::string_view("123456", 3)), 123u);
 }
 
 // What the tasks practise, measured over a few hundred tasks of each of a few seeds. Level 1

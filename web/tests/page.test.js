@@ -18,8 +18,11 @@ const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/cs
   '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json', '.wasm': 'application/wasm' };
 let server;
 let browser;
+let origin;
 let base;
 let profile;
+// The page's tasks of Aufgabe come from the address's seed, the same on every run.
+const seed = '20270103';
 
 before(async () => {
   server = http.createServer((request, response) => {
@@ -30,7 +33,8 @@ before(async () => {
     response.end(fs.readFileSync(file));
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  base = `http://127.0.0.1:${server.address().port}/`;
+  origin = `http://127.0.0.1:${server.address().port}/`;
+  base = `${origin}?seed=${seed}`;
   profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kalvora-chromium-'));
   browser = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
@@ -60,8 +64,8 @@ async function openPage(url = base) {
   return page;
 }
 
-async function freshPage() {
-  const page = await openPage();
+async function freshPage(url = base) {
+  const page = await openPage(url);
   await page.evaluate(() => localStorage.clear());
   await page.reload();
   await page.waitForSelector('body[data-ready="true"]');
@@ -224,6 +228,26 @@ test('Aufgabe, steps, Prüfen and Tipp with the keyboard alone; a reload keeps t
   assert.equal(await page.getByRole('status').textContent(), '');
   await page.screenshot({ path: path.join(path.dirname(webDir), 'screenshots/web.png') });
   await page.close();
+});
+
+test('the address\'s seed gives the first Aufgabe of kalvora-term task --seed, on every load', async () => {
+  const firstTask = async (url) => {
+    const page = await freshPage(url);
+    await page.getByRole('button', { name: 'Aufgabe', exact: true }).click();
+    const task = await page.getByRole('textbox', { name: 'Term' }).inputValue();
+    await page.close();
+    return task;
+  };
+  // The largest seed as well: more digits than a JavaScript number holds exactly.
+  for (const chosen of [seed, '18446744073709551615']) {
+    const task = await firstTask(`${origin}?seed=${chosen}`);
+    assert.equal(task, kalvoraTerm('task', '--level', '1', '--seed', chosen).trim(), chosen);
+    assert.equal(await firstTask(`${origin}?seed=${chosen}`), task, chosen);
+  }
+  // A seed that is none is passed over: the clock's tasks, as without one.
+  for (const none of ['-1', '12a', '18446744073709551616', '']) {
+    assert.notEqual(await firstTask(`${origin}?seed=${encodeURIComponent(none)}`), '', none);
+  }
 });
 
 // The tasks of a sheet as the sheet's text file holds them.
@@ -431,7 +455,7 @@ test('the page works opened from a file, and offline after a first visit', async
   // The folder holds the page alone, as ./package copies it to a web host.
   assert.deepEqual(fs.readdirSync(webDir).sort(), ['icon.svg', 'index.html', 'kalvora-core-file.js',
     'kalvora-core.js', 'kalvora-core.wasm', 'kalvora.css', 'kalvora.js', 'manifest.webmanifest', 'step-worker.js', 'sw.js']);
-  const fromFile = await openPage(`file://${path.join(webDir, 'index.html')}`);
+  const fromFile = await openPage(`file://${path.join(webDir, 'index.html')}?seed=${seed}`);
   await fromFile.getByRole('textbox', { name: 'Term' }).fill('2*3+4');
   await fromFile.getByRole('textbox', { name: 'Term' }).press('Enter');
   await fromFile.getByRole('textbox', { name: 'Term' }).press('Enter');
