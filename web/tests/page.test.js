@@ -417,7 +417,9 @@ const heldUp = (page, run) => page.evaluate(`new Promise((resolve) => {
 
 test('a paste of a megabyte is stepped and checked without holding the page up', async () => {
   const page = await freshPage();
-  const big = Array.from({ length: 1 << 19 }, (_, i) => String((i % 9) + 1)).join('+');  // 1 MB
+  // Just under the longest term kalvora-term reads (1,000,000 bytes), far above the length
+  // from which the page steps in its worker.
+  const big = Array.from({ length: 499999 }, (_, i) => String((i % 9) + 1)).join('+');
   await page.getByRole('textbox', { name: 'Term' }).fill(big);
   // The step of a term this long runs in a worker: the page says so, and takes no second click.
   const [during, stepHeld] = await heldUp(page, `async () => {
