@@ -166,7 +166,7 @@ class TWindowPracticeTest : public QObject {
     form = std::make_unique<TForm1>();
     form->PrintHandler = [](const std::vector<std::string>&, const std::function<void()>&) {};
     form->show();
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QVERIFY(kalvora::testing::WaitActive(form.get()));
     QTRY_COMPARE(QApplication::focusWidget(), form->eTerm);
   }
 

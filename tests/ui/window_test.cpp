@@ -50,9 +50,9 @@ bool ActivateAnotherWindowAndReturn(QWidget* form) {
   other.resize(100, 50);
   other.show();
   other.activateWindow();
-  if (!QTest::qWaitForWindowActive(&other)) return false;
+  if (!kalvora::testing::WaitActive(&other)) return false;
   form->activateWindow();
-  return QTest::qWaitForWindowActive(form);
+  return kalvora::testing::WaitActive(form);
 }
 
 }  // namespace
@@ -99,7 +99,7 @@ class TWindowTest : public QObject {
     printed.clear();
     beeps = std::make_unique<QSignalSpy>(form.get(), &TForm1::Beeped);
     form->show();
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QVERIFY(kalvora::testing::WaitActive(form.get()));
     QTRY_COMPARE(QApplication::focusWidget(), form->eTerm);
   }
 
