@@ -160,17 +160,18 @@ class TWindowDesktopTest : public QObject {
            qAbs(outer.center().y() - screen.center().y()) <= 2;
   }
 
-  // Waits until a window stands where it puts itself: the frame centred at the design's size,
-  // read the same twice in a row. The window moves to the middle once the frame is known, and
-  // the window manager carries that move out a moment after the frame has its size (under load
-  // it was seen 20 pixels above the middle at that moment). outer: the frame as last read.
-  void WaitUntilPlaced(WId window, QRect& outer) const {
+  // Waits until the window manager has framed a window and is done placing it: the frame at
+  // the design's outer size, read the same twice in a row. The window moves to the middle
+  // once the frame is known, and the window manager carries that move out a moment after the
+  // frame has its size. centred: the frame also in the middle of the screen. outer: the frame
+  // as last read.
+  void WaitForFrame(WId window, QRect& outer, bool centred = false) const {
     QRect before;
     const auto placed = [&] {
       outer = OuterRect(window);
       const bool same = outer == before;
       before = outer;
-      return same && Centred(outer);
+      return same && IsOuterSize(outer.size()) && (!centred || Centred(outer));
     };
     QTRY_VERIFY2(placed(), qPrintable(QStringLiteral("frame %1x%2 at %3,%4")
                                           .arg(outer.width())
@@ -301,7 +302,7 @@ class TWindowDesktopTest : public QObject {
     // What the X server shows: the manager's frame around the window, 566 x 300 design
     // pixels in all, in the middle of the screen, as the user sees it in the end.
     QRect outer;
-    WaitUntilPlaced(form->winId(), outer);
+    WaitForFrame(form->winId(), outer, true);
     if (QTest::currentTestFailed()) return;
     if (managed) QVERIFY(form->height() < kOuterSize.height());  // the frame took its part
   }
@@ -314,9 +315,9 @@ class TWindowDesktopTest : public QObject {
 
   void sizeTheUserSetIsKept() {
     QFETCH(QString, how);
-    // The corner to drag is where the window has put itself.
+    // The corner to drag is where the window manager has put it.
     QRect outer;
-    WaitUntilPlaced(form->winId(), outer);
+    WaitForFrame(form->winId(), outer);
     if (QTest::currentTestFailed()) return;
     QSize designed;
     WaitForSettledGeometry(designed, outer);
@@ -488,10 +489,10 @@ class TWindowDesktopTest : public QObject {
   // Ends the program as a user does: "close box", a key such as "alt+e", or "kill -TERM".
   void EndProgram(QProcess& program, const QString& window, const QString& how) {
     if (how == QLatin1String("close box")) {
-      // The close box sits at the right end of the title bar, which is the frame's top, where
-      // the window has put itself.
+      // The close box sits at the right end of the title bar, which is the frame's top, once
+      // the window manager is done placing the frame.
       QRect outer;
-      WaitUntilPlaced(window.toULongLong(), outer);
+      WaitForFrame(window.toULongLong(), outer);
       if (QTest::currentTestFailed()) return;
       const TTool extents =
           RunTool(QStringLiteral("xprop"),
