@@ -186,7 +186,7 @@ step_lintian() {
 }
 
 step_install() {
-  need dpkg-deb dpkg-architecture apt-get xvfb-run xwininfo xprop ldd nm pdftotext
+  need dpkg-deb dpkg-architecture apt-get Xvfb xwininfo xprop ldd nm pdftotext
   the_deb
   local sudo=""
   if [ "$(id -u)" -ne 0 ]; then
@@ -294,9 +294,26 @@ rm -rf "$data"
 [ -n "$started" ] || { echo "kalvora did not take the lock on its work"; cat "$log"; exit 1; }
 echo "the window Kalvora appeared with its icon and stayed"
 EOF
-  local status=0
-  timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" bash "$probe" "$probe.log" || status=$?
-  rm -f "$probe" "$probe.log"
+  # On an X server of its own: it picks a free display number itself and writes it to the
+  # file once it takes clients, so that runs on the same machine never share or race for one.
+  local display xvfb status=0
+  display=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display" >"$display.log" 2>&1 &
+  xvfb=$!
+  for _ in $(seq 300); do
+    grep -q '[0-9]' "$display" && break
+    kill -0 $xvfb 2>/dev/null || break
+    sleep 0.1
+  done
+  if grep -q '[0-9]' "$display"; then
+    DISPLAY=:$(tr -dc '0-9' <"$display") timeout 60 bash "$probe" "$probe.log" || status=$?
+  else
+    cat "$display.log" >&2
+    status=1
+  fi
+  kill $xvfb 2>/dev/null || true
+  wait $xvfb 2>/dev/null || true
+  rm -f "$probe" "$probe.log" "$display" "$display.log"
   [ $status -eq 0 ] || fail "the installed kalvora did not show its window (status $status)"
 
   "${apt[@]}" purge kalvora
