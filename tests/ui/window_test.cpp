@@ -364,8 +364,12 @@ class TWindowTest : public QObject {
       QFocusEvent popupClosed(QEvent::FocusIn, Qt::PopupFocusReason);
       QApplication::sendEvent(form->eTerm, &popupClosed);
     }
-    QTest::qWait(50);
-    QCOMPARE(form->Berechne->isEnabled(), enabled);
+    if (enabled) {
+      QTRY_VERIFY(form->Berechne->isEnabled());
+    } else {
+      QTest::qWait(50);  // time for a wrong enabling to show; nothing comes to wait on
+      QVERIFY(!form->Berechne->isEnabled());
+    }
   }
 
   void clearingTheSteps() {
