@@ -151,8 +151,15 @@ void TForm1::ShowBaseSetPicture() {
 
 void TForm1::PlaceOnScreen() {
   const QRect free = screen()->availableGeometry();
-  move(free.x() + (free.width() - kOuterSize.width()) / 2,
-       free.y() + (free.height() - kOuterSize.height()) / 2);
+  const QPoint frame(free.x() + (free.width() - kOuterSize.width()) / 2,
+                     free.y() + (free.height() - kOuterSize.height()) / 2);
+  // The window's own place below the frame, from the frame the manager describes now:
+  // move() counts with the frame the widget last heard of, which just after the manager has
+  // described it may still be none; the window then seems to stand there already and stays
+  // where the frame should.
+  const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  const QPoint inside = frame + QPoint(qMax(0, margins.left()), qMax(0, margins.top()));
+  setGeometry(QRect(inside, size()));
 }
 
 }  // namespace kalvora

@@ -186,7 +186,7 @@ step_lintian() {
 }
 
 step_install() {
-  need dpkg-deb dpkg-architecture apt-get xvfb-run xwininfo xprop ldd nm pdftotext
+  need dpkg-deb dpkg-architecture apt-get Xvfb xwininfo xprop ldd nm pdftotext
   the_deb
   local sudo=""
   if [ "$(id -u)" -ne 0 ]; then
@@ -249,37 +249,71 @@ step_install() {
     fail "the installed kalvora-term's workbook lacks its four sheets"
   rm -rf "$class"
 
-  # Start the installed window program on a virtual display; its window must appear
-  # and the program must still be running two seconds later.
+  # Start the installed window program on a virtual display, with a data folder of its own:
+  # its window must appear with the program's icon, and the program must still be running
+  # once it has painted the window and taken the lock on its work (the lock file), the last
+  # thing its start does. Each wait polls its condition; the 30 s only end a run that hangs.
   local probe
   probe=$(mktemp)
   cat >"$probe" <<'EOF'
 log=$1
-/usr/bin/kalvora >"$log" 2>&1 &
+data=$(mktemp -d)
+KALVORA_DATA_DIR=$data /usr/bin/kalvora >"$log" 2>&1 &
 pid=$!
+# Polls a condition (a command) until it holds, while the program runs; all waits together
+# give up 30 s after the start.
+end=$((SECONDS + 30))
+until_running() {
+  while [ $SECONDS -lt $end ]; do
+    "$@" && return 0
+    kill -0 $pid 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
 found=""
-for _ in $(seq 100); do
+has_window() {
   found=$(xwininfo -root -tree | awk '/"Kalvora"/ { print $1; exit }')
-  [ -n "$found" ] && break
-  kill -0 $pid 2>/dev/null || break
-  sleep 0.1
-done
-sleep 2
+  [ -n "$found" ]
+}
+has_icon() { xprop -id "$found" _NET_WM_ICON | grep -q 'Icon ('; }
+until_running has_window
 # The window carries the program's icon.
 icon=""
-[ -n "$found" ] && xprop -id "$found" _NET_WM_ICON | grep -q 'Icon (' && icon=1
+[ -n "$found" ] && until_running has_icon && icon=1
+started=""
+[ -n "$found" ] && until_running test -e "$data/kalvora.lock" && started=1
 alive=""
 kill -0 $pid 2>/dev/null && alive=1
 kill $pid 2>/dev/null
 wait $pid 2>/dev/null
+rm -rf "$data"
 [ -n "$found" ] || { echo "no window titled Kalvora appeared"; cat "$log"; exit 1; }
 [ -n "$alive" ] || { echo "kalvora ended by itself"; cat "$log"; exit 1; }
 [ -n "$icon" ] || { echo "the window has no icon"; cat "$log"; exit 1; }
+[ -n "$started" ] || { echo "kalvora did not take the lock on its work"; cat "$log"; exit 1; }
 echo "the window Kalvora appeared with its icon and stayed"
 EOF
-  local status=0
-  timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" bash "$probe" "$probe.log" || status=$?
-  rm -f "$probe" "$probe.log"
+  # On an X server of its own: it picks a free display number itself and writes it to the
+  # file once it takes clients, so that runs on the same machine never share or race for one.
+  local display xvfb status=0
+  display=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display" >"$display.log" 2>&1 &
+  xvfb=$!
+  for _ in $(seq 300); do
+    grep -q '[0-9]' "$display" && break
+    kill -0 $xvfb 2>/dev/null || break
+    sleep 0.1
+  done
+  if grep -q '[0-9]' "$display"; then
+    DISPLAY=:$(tr -dc '0-9' <"$display") timeout 60 bash "$probe" "$probe.log" || status=$?
+  else
+    cat "$display.log" >&2
+    status=1
+  fi
+  kill $xvfb 2>/dev/null || true
+  wait $xvfb 2>/dev/null || true
+  rm -f "$probe" "$probe.log" "$display" "$display.log"
   [ $status -eq 0 ] || fail "the installed kalvora did not show its window (status $status)"
 
   "${apt[@]}" purge kalvora

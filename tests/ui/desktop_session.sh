@@ -54,11 +54,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Waits up to ten seconds for a condition (a command) to hold.
+# Waits for a condition (a command) to hold; the 30 s end only a start that hangs.
 wait_for() {
-  local what=$1
+  local what=$1 end=$((SECONDS + 30))
   shift
-  for _ in $(seq 200); do
+  while [ $SECONDS -lt $end ]; do
     if "$@" >/dev/null 2>&1; then return 0; fi
     sleep 0.05
   done

@@ -44,7 +44,12 @@ def check(condition, what):
     return condition
 
 
-def until(probe, what, seconds=10.0):
+# How long a wait on a condition goes on before it gives up: a guard against a run that hangs,
+# not a measure of speed (a loaded machine can take seconds to start the program).
+GUARD_SECONDS = 30.0
+
+
+def until(probe, what, seconds=GUARD_SECONDS):
     """Waits for probe() to give a true value, which it returns; None on time-out."""
     end = time.monotonic() + seconds
     while True:
@@ -215,7 +220,7 @@ def main():
               "'Ende' offers the action Press")
         action.doAction(0)
         try:
-            code = program.wait(timeout=10)
+            code = program.wait(timeout=GUARD_SECONDS)
         except subprocess.TimeoutExpired:
             code = None
         check(code == 0, "'Ende' ends the program")

@@ -152,6 +152,63 @@ class TWindowDesktopTest : public QObject {
     return qAbs(device.width() - want.width()) <= 2 && qAbs(device.height() - want.height()) <= 2;
   }
 
+  // Whether a frame is the design's outer size in the middle of the screen, where the window
+  // puts itself.
+  bool Centred(const QRect& outer) const {
+    const QRect screen(QPoint(0, 0), QGuiApplication::primaryScreen()->geometry().size() * scale);
+    return IsOuterSize(outer.size()) && qAbs(outer.center().x() - screen.center().x()) <= 2 &&
+           qAbs(outer.center().y() - screen.center().y()) <= 2;
+  }
+
+  // Waits until the window manager has framed a window and is done placing it: the frame at
+  // the design's outer size, read the same twice in a row. The window moves to the middle
+  // once the frame is known, and the window manager carries that move out a moment after the
+  // frame has its size. centred: the frame also in the middle of the screen. outer: the frame
+  // as last read.
+  void WaitForFrame(WId window, QRect& outer, bool centred = false) const {
+    QRect before;
+    const auto placed = [&] {
+      outer = OuterRect(window);
+      const bool same = outer == before;
+      before = outer;
+      return same && IsOuterSize(outer.size()) && (!centred || Centred(outer));
+    };
+    QTRY_VERIFY2(placed(), qPrintable(QStringLiteral("frame %1x%2 at %3,%4")
+                                          .arg(outer.width())
+                                          .arg(outer.height())
+                                          .arg(outer.x())
+                                          .arg(outer.y())));
+  }
+
+  // The size the X server gives the window, in device pixels.
+  static QSize ClientSize(WId window) {
+    const TTool info = RunTool(QStringLiteral("xwininfo"),
+                               {QStringLiteral("-id"), Number(static_cast<qint64>(window))});
+    return {Field(info.Out, QStringLiteral("Width")), Field(info.Out, QStringLiteral("Height"))};
+  }
+
+  // Waits until the window manager is done with the window's geometry: the frame's rectangle
+  // read the same twice in a row, a turn of the event loop apart, and the size Qt has for the
+  // window the one the X server has. size and outer: what was read then.
+  void WaitForSettledGeometry(QSize& size, QRect& outer) {
+    QRect before;
+    const auto settled = [&] {
+      outer = OuterRect(form->winId());
+      size = form->size();
+      const bool same =
+          outer == before && ClientSize(form->winId()) == (QSizeF(size) * scale).toSize();
+      before = outer;
+      return same;
+    };
+    QTRY_VERIFY2(settled(), qPrintable(QStringLiteral("frame %1x%2 at %3,%4, window %5x%6")
+                                           .arg(outer.width())
+                                           .arg(outer.height())
+                                           .arg(outer.x())
+                                           .arg(outer.y())
+                                           .arg(size.width())
+                                           .arg(size.height())));
+  }
+
   // A real click with the mouse at the centre of a widget.
   bool ClickAt(QWidget* widget) const {
     const QPoint at = Device(widget->mapToGlobal(widget->rect().center()));
@@ -243,22 +300,10 @@ class TWindowDesktopTest : public QObject {
 
   void outerSizeWithTheFrameCentred() {
     // What the X server shows: the manager's frame around the window, 566 x 300 design
-    // pixels in all, in the middle of the screen.
-    // The window moves to the middle once the frame is known, and the window manager carries
-    // that move out a moment after the frame has its size (under load it was seen 20 pixels
-    // above the middle at that moment): waited for, as the user sees it in the end.
-    const QRect screen(QPoint(0, 0), form->screen()->geometry().size() * scale);
+    // pixels in all, in the middle of the screen, as the user sees it in the end.
     QRect outer;
-    const auto centred = [&] {
-      outer = OuterRect(form->winId());
-      return IsOuterSize(outer.size()) && qAbs(outer.center().x() - screen.center().x()) <= 2 &&
-             qAbs(outer.center().y() - screen.center().y()) <= 2;
-    };
-    QTRY_VERIFY2(centred(), qPrintable(QStringLiteral("frame %1x%2 at %3,%4")
-                                           .arg(outer.width())
-                                           .arg(outer.height())
-                                           .arg(outer.x())
-                                           .arg(outer.y())));
+    WaitForFrame(form->winId(), outer, true);
+    if (QTest::currentTestFailed()) return;
     if (managed) QVERIFY(form->height() < kOuterSize.height());  // the frame took its part
   }
 
@@ -270,9 +315,13 @@ class TWindowDesktopTest : public QObject {
 
   void sizeTheUserSetIsKept() {
     QFETCH(QString, how);
-    QTRY_VERIFY(IsOuterSize(OuterRect(form->winId()).size()));
-    const QSize designed = form->size();
-    const QRect outer = OuterRect(form->winId());
+    // The corner to drag is where the window manager has put it.
+    QRect outer;
+    WaitForFrame(form->winId(), outer);
+    if (QTest::currentTestFailed()) return;
+    QSize designed;
+    WaitForSettledGeometry(designed, outer);
+    if (QTest::currentTestFailed()) return;
     if (how == QLatin1String("drag")) {
       if (!managed) QSKIP("no frame to drag without a window manager");
       QStringList drag{QStringLiteral("mousemove"), QStringLiteral("--sync"),
@@ -293,15 +342,22 @@ class TWindowDesktopTest : public QObject {
       QVERIFY2(resized.Ok, qPrintable(resized.Error));
     }
     QTRY_VERIFY(form->width() > designed.width() + 20 && form->height() > designed.height() + 20);
-    QTest::qWait(200);
-    const QSize set = form->size();
-    const QRect setOuter = OuterRect(form->winId());
+    // The size the user set, once the window manager has carried out the last of the resize.
+    QSize set;
+    QRect setOuter;
+    WaitForSettledGeometry(set, setOuter);
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(set.width() > designed.width() + 20 && set.height() > designed.height() + 20);
 
     ActivateAnotherProgram();
     ComeBack();
-    QTest::qWait(300);
-    QCOMPARE(form->size(), set);
-    QCOMPARE(OuterRect(form->winId()), setOuter);
+    // Whatever activating the window again does to its geometry is done once it settles.
+    QSize size;
+    QRect outerNow;
+    WaitForSettledGeometry(size, outerNow);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(size, set);
+    QCOMPARE(outerNow, setOuter);
   }
 
   void clickIntoTermFromAnotherProgram() {
@@ -408,7 +464,7 @@ class TWindowDesktopTest : public QObject {
   }
 
   // Starts the program with its own data folder and waits for its window, active by
-  // itself; returns the window's X id, "" when it does not come.
+  // itself; returns the window's X id, "" when it does not come or never gets the focus.
   QString StartProgram(QProcess& program, const QString& data) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KALVORA_DATA_DIR"), data);
@@ -423,18 +479,21 @@ class TWindowDesktopTest : public QObject {
     // The keys and clicks that follow go to it.
     QElapsedTimer timer;
     timer.start();
-    while (Xdotool({QStringLiteral("getwindowfocus")}).Out.trimmed() != window &&
-           timer.elapsed() < 5000)
+    while (Xdotool({QStringLiteral("getwindowfocus")}).Out.trimmed() != window) {
+      if (timer.elapsed() > kalvora::testing::kGuardMs) return {};
       QTest::qWait(20);
+    }
     return window;
   }
 
   // Ends the program as a user does: "close box", a key such as "alt+e", or "kill -TERM".
   void EndProgram(QProcess& program, const QString& window, const QString& how) {
     if (how == QLatin1String("close box")) {
-      QTRY_VERIFY(IsOuterSize(OuterRect(window.toULongLong()).size()));
-      // The close box sits at the right end of the title bar, which is the frame's top.
-      const QRect outer = OuterRect(window.toULongLong());
+      // The close box sits at the right end of the title bar, which is the frame's top, once
+      // the window manager is done placing the frame.
+      QRect outer;
+      WaitForFrame(window.toULongLong(), outer);
+      if (QTest::currentTestFailed()) return;
       const TTool extents =
           RunTool(QStringLiteral("xprop"),
                   {QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS")});
@@ -582,7 +641,7 @@ class TWindowDesktopTest : public QObject {
     program.start(qEnvironmentVariable("KALVORA_PROGRAM"), {});
     QVERIFY(program.waitForStarted(5000));
     // Two windows of the program: the empty window and the box over it.
-    QTRY_VERIFY_WITH_TIMEOUT(ProgramWindows(program) == 2, 10000);
+    QTRY_VERIFY(ProgramWindows(program) == 2);
     const QStringList files =
         QDir(data.path()).entryList({QStringLiteral("work*")}, QDir::Files | QDir::System);
     QCOMPARE(files.size(), 1);
@@ -633,7 +692,7 @@ class TWindowDesktopTest : public QObject {
     QVERIFY(PressKeys(QStringLiteral("Tab")));
     QVERIFY(Xdotool({QStringLiteral("type"), QStringLiteral("2")}).Ok);
     // The save, at most 2 s later: the box over the window.
-    QTRY_VERIFY_WITH_TIMEOUT(ProgramWindows(program) == 2, 10000);
+    QTRY_VERIFY(ProgramWindows(program) == 2);
     QCOMPARE(program.state(), QProcess::Running);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -658,7 +717,7 @@ class TWindowDesktopTest : public QObject {
     QProcess program;
     QVERIFY(!StartProgram(program, data.path()).isEmpty());
     // The lock is taken once the window is painted, with the work kept.
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(data.filePath(QStringLiteral("kalvora.lock"))), 10000);
+    QTRY_VERIFY(QFile::exists(data.filePath(QStringLiteral("kalvora.lock"))));
     QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
     QVERIFY(maps.open(QIODevice::ReadOnly));
     const QString loaded = QString::fromUtf8(maps.readAll());

@@ -288,7 +288,7 @@ class TWindowKeepTest : public QObject {
       QCOMPARE(ReadFile(Folder() + QStringLiteral("/work.kalvora")), saved);
       return;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(form.mTerme->toPlainText(), text, 20000);
+    QTRY_COMPARE(form.mTerme->toPlainText(), text);
     QCOMPARE(form.mTerme->textCursor().position(), work.Caret);
     const kalvora::TKeptWork back = form.Work();
     QCOMPARE(back.Roles, work.Roles);
@@ -838,7 +838,7 @@ class TWindowKeepTest : public QObject {
   void contextMenuSavesAndOpens() {
     TForm1 form;
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(kalvora::testing::WaitExposed(&form));
     QStringList entries;
     QTimer::singleShot(200, [&] {
       if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
@@ -891,7 +891,7 @@ class TWindowKeepTest : public QObject {
     form.Ask.File = [&](bool) { return answer; };
     form.Ask.Replace = [] { return true; };
     form.show();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(kalvora::testing::WaitActive(&form));
     form.mTerme->setPlainText(text);
     const QString file = data->filePath(QStringLiteral("heft.txt"));
     answer = file;
@@ -963,7 +963,7 @@ class TWindowKeepTest : public QObject {
   void recordOneEntryPerCheck() {
     TStart start(Folder());
     TForm1& form = *start.Form;
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(kalvora::testing::WaitActive(&form));
     form.TaskGenerator = kalvora::TTaskGenerator(41);
     const std::string task = kalvora::TTaskGenerator(41).Next(1);
     const std::vector<std::string> steps = Solution(task);
@@ -1075,7 +1075,7 @@ class TWindowKeepTest : public QObject {
     QDialog* shown = start.Form->ShowProgress();
     auto* view = qobject_cast<kalvora::TProgressView*>(shown);
     QVERIFY(view);
-    QVERIFY(QTest::qWaitForWindowExposed(view));
+    QVERIFY(kalvora::testing::WaitExposed(view));
     QVERIFY(view->Summary->text().contains(QStringLiteral("Heute: 5 Aufgaben")));
     QVERIFY(view->Words->text().contains(today.toString(QStringLiteral("dd.MM.")) +
                                          QStringLiteral(" 5 beim ersten Prüfen richtig, 0 später "

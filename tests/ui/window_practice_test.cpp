@@ -166,7 +166,7 @@ class TWindowPracticeTest : public QObject {
     form = std::make_unique<TForm1>();
     form->PrintHandler = [](const std::vector<std::string>&, const std::function<void()>&) {};
     form->show();
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QVERIFY(kalvora::testing::WaitActive(form.get()));
     QTRY_COMPARE(QApplication::focusWidget(), form->eTerm);
   }
 
@@ -627,21 +627,25 @@ class TWindowPracticeTest : public QObject {
     QMessageBox* box = OpenMessageBox();
     QCOMPARE(box->icon(), QMessageBox::Warning);
     QCOMPARE(Selected(), QStringLiteral("6+25"));
-    QTest::qWait(100);
     const QTextDocument* document = form->mTerme->document();
-    const QRect wrong = LineOnScreen(document->findBlockByNumber(3 * above + 2).position());
-    const QRect task = LineOnScreen(document->findBlockByNumber(3 * above).position());
-    // The selected line is in view.
-    const QRect view(form->mTerme->viewport()->mapToGlobal(QPoint(0, 0)),
-                     form->mTerme->viewport()->size());
-    QVERIFY(view.contains(wrong));
-    QTRY_VERIFY2(!box->frameGeometry().intersects(wrong),
-                 qPrintable(QStringLiteral("box %1,%2 %3x%4, line at %5")
-                                .arg(box->frameGeometry().x())
-                                .arg(box->frameGeometry().y())
-                                .arg(box->frameGeometry().width())
-                                .arg(box->frameGeometry().height())
-                                .arg(wrong.y())));
+    // Read where the lines stand once the display has scrolled and the box has moved.
+    QRect wrong;
+    QRect task;
+    QRect view;
+    const auto placed = [&] {
+      wrong = LineOnScreen(document->findBlockByNumber(3 * above + 2).position());
+      task = LineOnScreen(document->findBlockByNumber(3 * above).position());
+      view = QRect(form->mTerme->viewport()->mapToGlobal(QPoint(0, 0)),
+                   form->mTerme->viewport()->size());
+      return view.contains(wrong) && !box->frameGeometry().intersects(wrong);
+    };
+    // The selected line is in view, clear of the box.
+    QTRY_VERIFY2(placed(), qPrintable(QStringLiteral("box %1,%2 %3x%4, line at %5")
+                                          .arg(box->frameGeometry().x())
+                                          .arg(box->frameGeometry().y())
+                                          .arg(box->frameGeometry().width())
+                                          .arg(box->frameGeometry().height())
+                                          .arg(wrong.y())));
     if (view.intersects(task)) QVERIFY(!box->frameGeometry().intersects(task));
     QVERIFY(box->screen()->availableGeometry().contains(box->frameGeometry()));
   }
@@ -1038,9 +1042,8 @@ class TWindowPracticeTest : public QObject {
     for (const std::string& operation : hint.Operations)
       operations << Text(operation);
     QCOMPARE(marked, operations);
-    QTest::qWait(100);
-    const QRect taskLine = LineOnScreen(0);
-    QTRY_VERIFY(!OpenMessageBox()->frameGeometry().intersects(taskLine));
+    // The task's line where it stands once the window and the box have moved.
+    QTRY_VERIFY(!OpenMessageBox()->frameGeometry().intersects(LineOnScreen(0)));
     ReadRealBox(message(1), QMessageBox::Information);
     if (QTest::currentTestFailed()) return;
 

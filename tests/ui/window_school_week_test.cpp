@@ -231,7 +231,7 @@ class TWindowSchoolWeekTest : public QObject {
     form = std::make_unique<TForm1>();
     form->Ask.File = [path](bool save) { return save ? path : QString(); };
     form->show();
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QVERIFY(kalvora::testing::WaitActive(form.get()));
     QTRY_COMPARE(QApplication::focusWidget(), form->eTerm);
 
     TField code;

@@ -50,9 +50,9 @@ bool ActivateAnotherWindowAndReturn(QWidget* form) {
   other.resize(100, 50);
   other.show();
   other.activateWindow();
-  if (!QTest::qWaitForWindowActive(&other)) return false;
+  if (!kalvora::testing::WaitActive(&other)) return false;
   form->activateWindow();
-  return QTest::qWaitForWindowActive(form);
+  return kalvora::testing::WaitActive(form);
 }
 
 }  // namespace
@@ -99,7 +99,7 @@ class TWindowTest : public QObject {
     printed.clear();
     beeps = std::make_unique<QSignalSpy>(form.get(), &TForm1::Beeped);
     form->show();
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QVERIFY(kalvora::testing::WaitActive(form.get()));
     QTRY_COMPARE(QApplication::focusWidget(), form->eTerm);
   }
 
@@ -364,8 +364,12 @@ class TWindowTest : public QObject {
       QFocusEvent popupClosed(QEvent::FocusIn, Qt::PopupFocusReason);
       QApplication::sendEvent(form->eTerm, &popupClosed);
     }
-    QTest::qWait(50);
-    QCOMPARE(form->Berechne->isEnabled(), enabled);
+    if (enabled) {
+      QTRY_VERIFY(form->Berechne->isEnabled());
+    } else {
+      QTest::qWait(50);  // time for a wrong enabling to show; nothing comes to wait on
+      QVERIFY(!form->Berechne->isEnabled());
+    }
   }
 
   void clearingTheSteps() {

@@ -4,12 +4,40 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QString>
+#include <QTest>
 #include <string>
 #include <vector>
 
 #include "step/plain_window.h"
 
 namespace kalvora::testing {
+
+// How long a test waits for a condition before it gives up: a guard against a run that hangs,
+// not a measure of speed. On a loaded machine the X server and the window manager may take
+// seconds to map, activate or resize a window, longer than Qt Test's own 5 s.
+constexpr int kGuardMs = 20000;
+
+}  // namespace kalvora::testing
+
+// Qt Test's waits on a condition, with the guard above in place of their 5 s.
+#undef QTRY_VERIFY
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, kalvora::testing::kGuardMs)
+#undef QTRY_VERIFY2
+#define QTRY_VERIFY2(expr, message) \
+  QTRY_VERIFY2_WITH_TIMEOUT(expr, message, kalvora::testing::kGuardMs)
+#undef QTRY_COMPARE
+#define QTRY_COMPARE(expr, expected) \
+  QTRY_COMPARE_WITH_TIMEOUT(expr, expected, kalvora::testing::kGuardMs)
+
+namespace kalvora::testing {
+
+// The window is shown on the screen / is the active one, within the guard.
+[[nodiscard]] inline bool WaitExposed(QWidget* window) {
+  return QTest::qWaitForWindowExposed(window, kGuardMs);
+}
+[[nodiscard]] inline bool WaitActive(QWidget* window) {
+  return QTest::qWaitForWindowActive(window, kGuardMs);
+}
 
 // UTF-8 text of the Qt-free code as the window's text.
 inline QString Text(const std::string& text) {
