@@ -24,10 +24,15 @@ TInputFile::TInputFile(const std::string& path) : Path(path) {
   if (Fd < 0) Reason = std::strerror(errno);
 }
 
-TInputFile::TInputFile(int fd, std::string name) : Fd(fd), Own(false), Path(std::move(name)) {}
+TInputFile::TInputFile(int fd, std::string name, bool own)
+    : Fd(fd), Own(own), Path(std::move(name)) {}
 
 TInputFile TInputFile::StandardInput() {
-  return TInputFile(STDIN_FILENO, "standard input");
+  return TInputFile(STDIN_FILENO, "standard input", false);
+}
+
+TInputFile TInputFile::Adopt(int fd, std::string name) {
+  return TInputFile(fd, std::move(name), true);
 }
 
 TInputFile::TInputFile(TInputFile&& other) noexcept

@@ -18,6 +18,8 @@ class TInputFile {
   explicit TInputFile(const std::string& path);
   // Standard input, named «standard input» in messages.
   static TInputFile StandardInput();
+  // A descriptor opened for reading elsewhere, named name in messages; closed with the object.
+  static TInputFile Adopt(int fd, std::string name);
   ~TInputFile();
   TInputFile(TInputFile&& other) noexcept;
   TInputFile(const TInputFile&) = delete;
@@ -39,7 +41,7 @@ class TInputFile {
   bool Rewind();
 
  private:
-  TInputFile(int fd, std::string name);
+  TInputFile(int fd, std::string name, bool own);
   int Fd = -1;
   bool Own = true;
   std::string Path;

@@ -1,4 +1,8 @@
 // kalvora-term record: the practice record of the data folder, as JSON lines or CSV.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -9,6 +13,7 @@
 #include "app/term_commands.h"
 #include "app/term_input.h"
 #include "practice/record.h"
+#include "practice/regular_file.h"
 
 namespace kalvora {
 
@@ -46,23 +51,24 @@ int PrintRecord(bool csv, const std::string& folder) {
     return kExitFailed;
   }
   const std::string path = dir + "/" + kRecordFile;
-  std::error_code error;
-  // No record yet: nothing was checked.
-  const std::filesystem::file_status kind = std::filesystem::status(path, error);
-  if (kind.type() == std::filesystem::file_type::not_found) return kExitOk;
   // The window writes its record as a file: a FIFO would hold the command until someone
   // writes into it, a device such as /dev/zero would never end. Neither is opened.
-  if (!error && !std::filesystem::is_regular_file(kind) && !std::filesystem::is_directory(kind)) {
+  const TRegularFile opened = OpenRegularFile(path);
+  // No record yet: nothing was checked.
+  if (opened.State == TRegularFile::Missing) return kExitOk;
+  if (opened.State == TRegularFile::NoFile && !S_ISDIR(opened.Mode)) {
     std::cout.flush();
     std::cerr << "kalvora-term: " << path
               << " is no file (a FIFO, a device or a socket): not read\n";
     return kExitUsage;
   }
-  TInputFile file(path);
-  if (!file.IsOpen()) {
-    std::cerr << "kalvora-term: " << path << " cannot be read: " << file.Error() << '\n';
+  if (opened.State != TRegularFile::Opened) {
+    const int reason = opened.State == TRegularFile::NoFile ? EISDIR : opened.Error;
+    std::cout.flush();
+    std::cerr << "kalvora-term: " << path << " cannot be read: " << std::strerror(reason) << '\n';
     return kExitFailed;
   }
+  TInputFile file = TInputFile::Adopt(opened.Fd, path);
   size_t skipped = 0;
   try {
     TLineReader reader(file.Source());

@@ -1,6 +1,5 @@
 #include "ui/work_store.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,30 +60,16 @@ QString GermanReason(int error) {
 
 TFileBytes ReadRegularFile(const QString& path, bool map) {
   TFileBytes file;
-  const QByteArray name = QFile::encodeName(path);
-  struct stat info {};
-  if (::stat(name.constData(), &info) != 0) {
-    file.Error = errno;
-    file.State = errno == ENOENT || errno == ENOTDIR ? TFileBytes::Missing : TFileBytes::Failed;
+  const TRegularFile opened = OpenRegularFile(QFile::encodeName(path).toStdString());
+  file.Error = opened.Error;
+  if (opened.State != TRegularFile::Opened) {
+    file.State = opened.State == TRegularFile::Missing  ? TFileBytes::Missing
+                 : opened.State == TRegularFile::NoFile ? TFileBytes::NoFile
+                                                        : TFileBytes::Failed;
     return file;
   }
-  if (!S_ISREG(info.st_mode)) {
-    file.State = TFileBytes::NoFile;
-    return file;
-  }
-  // Without waiting, should something else have taken the file's place since.
-  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    file.Error = errno;
-    file.State = TFileBytes::Failed;
-    return file;
-  }
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    file.State = TFileBytes::NoFile;
-    return file;
-  }
-  const auto size = static_cast<size_t>(info.st_size);
+  const int fd = opened.Fd;
+  const auto size = static_cast<size_t>(opened.Size);
   if (map && size > 0) {
     void* bytes = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (bytes != MAP_FAILED) {

@@ -23,6 +23,7 @@
 #include "practice/folder_lock.h"
 #include "practice/level.h"
 #include "practice/record.h"
+#include "practice/regular_file.h"
 #include "practice/safe_write.h"
 #include "practice/work_file.h"
 

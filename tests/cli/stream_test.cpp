@@ -14,6 +14,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The address space a command reading 100 MB or more gets: bounded reading fits in it, a line
+// kept whole would not. None under the sanitizers, which reserve far more address space.
+#ifdef KALVORA_SANITIZE
+constexpr rlim_t kMemory = 0;
+#else
+constexpr rlim_t kMemory = rlim_t{512} << 20;
+#endif
+
 constexpr char kRightBlock[] = "2*3+4*5\n6+20\n26\n\n";
 constexpr char kRightVerdicts[] =
     "{\"verdicts\":[{\"line\":1,\"kind\":\"task\"},{\"line\":2,\"kind\":\"step\"},{\"line\":3,"
@@ -67,11 +75,6 @@ TEST(CliStream, ALineTooLongIsAnsweredWithoutBeingKept) {
   const TTermRun hint = RunTerm({"hint", "-"}, justOver + "\n");
   EXPECT_EQ(hint.Out.substr(0, 12), "{\"line\":null") << hint.Out;
 
-#ifdef KALVORA_SANITIZE
-  constexpr rlim_t kMemory = 0;
-#else
-  constexpr rlim_t kMemory = rlim_t{512} << 20;
-#endif
   TLiveTerm term({"check", "-"}, kMemory);
   const std::string megabyte(1 << 20, '7');
   for (int i = 0; i < 100; ++i)
@@ -200,11 +203,6 @@ TEST(CliStream, TermsFromStandardInputAreReadLineByLine) {
     EXPECT_NE(RunTerm({c.Command, "-"}, "1+2\r\n").Out.find(c.Raw), std::string::npos);
   }
 
-#ifdef KALVORA_SANITIZE
-  constexpr rlim_t kMemory = 0;
-#else
-  constexpr rlim_t kMemory = rlim_t{512} << 20;
-#endif
   // 200 MB of NUL bytes, as from /dev/zero, in a line.
   TLiveTerm steps({"steps", "-"}, kMemory);
   const std::string megabyte(1 << 20, '\0');
